@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("lumora-cli"); return 0; }
