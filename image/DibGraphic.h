@@ -32,7 +32,6 @@ int FormatBitCount(int format);
 TImageFormat BitCountToFormat(int bitCount);
 inline bool IsPaletteFormat(int format) { return format != ifRGB24; }
 
-#pragma pack(push, 1)
 // One colour-table entry in DIB order.
 struct TRgbQuad {
     uint8_t rgbBlue = 0;
@@ -56,8 +55,7 @@ struct TBitmapInfoHeader {
     uint32_t biClrUsed = 0;
     uint32_t biClrImportant = 0;
 };
-#pragma pack(pop)
-static_assert(sizeof(TBitmapInfoHeader) == 40);
+static_assert(sizeof(TBitmapInfoHeader) == 40 && sizeof(TRgbQuad) == 4, "DIB layouts");
 
 // A palette: version word (0x300), entry count (1..256) and the entries.
 struct TPalette {
@@ -154,6 +152,11 @@ public:
     int YDpi() const { return PelsPerMeterToDpi(header_.biYPelsPerMeter); }
     void SetXDpi(int dpi) { header_.biXPelsPerMeter = DpiToPelsPerMeter(dpi); }
     void SetYDpi(int dpi) { header_.biYPelsPerMeter = DpiToPelsPerMeter(dpi); }
+    // The resolution exactly as stored, in pixels per metre.
+    void SetPelsPerMeter(int32_t x, int32_t y) {
+        header_.biXPelsPerMeter = x;
+        header_.biYPelsPerMeter = y;
+    }
 
     // Multi-frame content.
     int FrameCount() const { return int(frames_.size()); }
