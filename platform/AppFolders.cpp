@@ -37,7 +37,9 @@ std::string ApplicationFolder() {
     return HomeFolder() + ".local/share/lumora/";
 }
 
-std::string DataFolder() { return ApplicationFolder() + "data/"; }
+std::string DataFolder() {
+    return ApplicationFolder() + "data/";
+}
 
 std::string ConfigFolder() {
     if (const char* config = AbsoluteEnv("XDG_CONFIG_HOME")) return WithSlash(config) + "lumora/";

@@ -78,7 +78,8 @@ std::optional<FileSettingsStore::Value> ParseLine(std::string_view line) {
     auto name = Unescape(line.substr(space + 1, equals - space - 1));
     if (!name) return std::nullopt;
     std::string_view text = line.substr(equals + 1);
-    FileSettingsStore::Value value{FileSettingsStore::ValueType::String, std::move(*name), {}, {}, 0};
+    FileSettingsStore::Value value{
+        FileSettingsStore::ValueType::String, std::move(*name), {}, {}, 0};
     if (type == "str") {
         auto decoded = Unescape(text);
         if (!decoded) return std::nullopt;
@@ -117,14 +118,16 @@ std::string ReadFilePrefix(const std::string& path, size_t limit) {
         content.append(buffer, n);
     }
     std::fclose(file);
-    if (!more) content.erase(content.rfind('\n') == std::string::npos ? 0 : content.rfind('\n') + 1);
+    if (!more)
+        content.erase(content.rfind('\n') == std::string::npos ? 0 : content.rfind('\n') + 1);
     return content;
 }
 
 std::string FileContent(const std::string& key,
                         const std::vector<FileSettingsStore::Value>& values) {
     std::string content = "# Lumora settings: " + key + "\n";
-    for (const auto& v : values) content += FileSettingsStore::FormatLine(v) + "\n";
+    for (const auto& v : values)
+        content += FileSettingsStore::FormatLine(v) + "\n";
     return content;
 }
 
@@ -243,7 +246,8 @@ void FileSettingsStore::Store(const std::string& key, Value value) {
     std::string content = FileContent(key, values);
     if (!AppFolders::EnsureFolder(folder_))
         throw EFOpenError("Cannot create folder \"" + folder_ + "\".");
-    WriteFileAtomically(path, [&](TStream& out) { out.WriteBuffer(content.data(), content.size()); });
+    WriteFileAtomically(path,
+                        [&](TStream& out) { out.WriteBuffer(content.data(), content.size()); });
 }
 
 std::optional<std::string> FileSettingsStore::ReadString(const std::string& key,

@@ -55,7 +55,9 @@ pid_t RunningMarker::Owner() const {
     return pid_t(pid);
 }
 
-bool RunningMarker::Exists() const { return ProcessAlive(Owner()); }
+bool RunningMarker::Exists() const {
+    return ProcessAlive(Owner());
+}
 
 void RunningMarker::Create() {
     if (!AppFolders::EnsureFolder(folder_, true) ||

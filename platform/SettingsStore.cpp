@@ -12,8 +12,8 @@ bool SettingsStore::ReadRecord(const std::string& key, const std::string& name, 
     return true;
 }
 
-void SettingsStore::WriteRecord(const std::string& key, const std::string& name,
-                                const void* record, size_t size) {
+void SettingsStore::WriteRecord(const std::string& key, const std::string& name, const void* record,
+                                size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(record);
     WriteBinary(key, name, std::vector<uint8_t>(bytes, bytes + size));
 }

@@ -28,8 +28,7 @@ TEST(AppFolders, FollowTheEnvironment) {
     ScopedEnv home("HOME", "/h");
     for (const auto& c : cases) {
         ScopedEnv a("LUMORA_HOME", c.lumoraHome), b("XDG_DATA_HOME", c.dataHome),
-            d("XDG_CONFIG_HOME", c.configHome), e("XDG_RUNTIME_DIR", c.runtime),
-            f("TMPDIR", c.tmp);
+            d("XDG_CONFIG_HOME", c.configHome), e("XDG_RUNTIME_DIR", c.runtime), f("TMPDIR", c.tmp);
         EXPECT_EQ(AppFolders::ApplicationFolder(), c.app);
         EXPECT_EQ(AppFolders::DataFolder(), c.app + "data/");
         EXPECT_EQ(AppFolders::ConfigFolder(), c.config);

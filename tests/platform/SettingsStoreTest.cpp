@@ -55,10 +55,12 @@ TEST(FileSettingsStore, RoundTripsAwkwardNamesAndValuesThroughTheConfigFolder) {
         {std::string("nul\0inside", 10), std::string("a\0b\x7f\x01", 5)},
     };
     std::vector<uint8_t> allBytes(256);
-    for (int i = 0; i < 256; ++i) allBytes[size_t(i)] = uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        allBytes[size_t(i)] = uint8_t(i);
     {
         FileSettingsStore store;
-        for (const auto& t : texts) store.WriteString(ExplorerKey, t.name, t.value);
+        for (const auto& t : texts)
+            store.WriteString(ExplorerKey, t.name, t.value);
         store.WriteBinary(ExplorerKey, "VControls6014", allBytes);
         store.WriteBinary(ExplorerKey, "empty", {});
         store.WriteInteger(ExplorerKey, "min", INT32_MIN);
@@ -71,7 +73,8 @@ TEST(FileSettingsStore, RoundTripsAwkwardNamesAndValuesThroughTheConfigFolder) {
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 9 + 4 + 1);
 
     FileSettingsStore store;
-    for (const auto& t : texts) EXPECT_EQ(store.ReadString(ExplorerKey, t.name), t.value) << t.name;
+    for (const auto& t : texts)
+        EXPECT_EQ(store.ReadString(ExplorerKey, t.name), t.value) << t.name;
     EXPECT_EQ(store.ReadBinary(ExplorerKey, "VControls6014"), allBytes);
     EXPECT_EQ(store.ReadBinary(ExplorerKey, "empty"), std::vector<uint8_t>{});
     EXPECT_EQ(store.ReadInteger(ExplorerKey, "min"), INT32_MIN);
@@ -129,30 +132,30 @@ TEST(FileSettingsStore, SkipsCorruptLinesAndDropsThemOnTheNextWrite) {
     PlatformTestEnv env;
     FileSettingsStore store(env.dir.Path());
     std::string path = store.FileOfKey(ExplorerKey);
-    std::string content =
-        "str Good1=first\n"
-        "str\n"
-        "garbage without anything\n"
-        "xyz Bad=value\n"
-        "STR Bad=upper-case type\n"
-        "bin Bad=ABC\n"
-        "bin Bad=GG\n"
-        "int Bad=2147483648\n"
-        "int Bad=-2147483649\n"
-        "int Bad=12a\n"
-        "int Bad=\n"
-        "str Bad%=trailing percent\n"
-        "str Bad%4=short escape\n"
-        "str Bad=%ZZ\n"
-        "strBad=no space\n"
-        "str Bad no equals\n" +
-        std::string("str Bad=nul\0byte\n", 17) + "str Bad=" + std::string(70000, 'x') + "\n" +
-        "\xff\xfe\x01\n"
-        "int Good2=7\r\n"
-        "str Dup=old\n"
-        "str Dup=new\n"
-        "bin Good3=00ff\n"
-        "str Last=no line end";
+    std::string content = "str Good1=first\n"
+                          "str\n"
+                          "garbage without anything\n"
+                          "xyz Bad=value\n"
+                          "STR Bad=upper-case type\n"
+                          "bin Bad=ABC\n"
+                          "bin Bad=GG\n"
+                          "int Bad=2147483648\n"
+                          "int Bad=-2147483649\n"
+                          "int Bad=12a\n"
+                          "int Bad=\n"
+                          "str Bad%=trailing percent\n"
+                          "str Bad%4=short escape\n"
+                          "str Bad=%ZZ\n"
+                          "strBad=no space\n"
+                          "str Bad no equals\n" +
+                          std::string("str Bad=nul\0byte\n", 17) +
+                          "str Bad=" + std::string(70000, 'x') + "\n" +
+                          "\xff\xfe\x01\n"
+                          "int Good2=7\r\n"
+                          "str Dup=old\n"
+                          "str Dup=new\n"
+                          "bin Good3=00ff\n"
+                          "str Last=no line end";
     WriteText(path, content);
 
     EXPECT_EQ(store.ReadString(ExplorerKey, "Good1"), "first");
@@ -180,7 +183,8 @@ TEST(FileSettingsStore, ReadsOnlyTheFirstMegabytesOfAHugeFile) {
     FileSettingsStore store(env.dir.Path());
     std::string content = "str First=1\n";
     std::string filler = "# " + std::string(1000, '-') + "\n";
-    while (content.size() < FileSettingsStore::MaxFileSize - 5) content += filler;
+    while (content.size() < FileSettingsStore::MaxFileSize - 5)
+        content += filler;
     content += "str Cut=this line crosses the limit\nstr After=2\n";
     WriteText(store.FileOfKey(ExplorerKey), content);
     EXPECT_EQ(store.ReadString(ExplorerKey, "First"), "1");
