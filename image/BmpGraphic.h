@@ -1,0 +1,37 @@
+// TBmpGraphic: reads and writes Windows and OS/2 bitmaps.
+#pragma once
+
+#include "image/DibGraphic.h"
+
+namespace lumora {
+
+class TBmpGraphic : public TDibGraphic {
+public:
+    std::string ClassName() const override { return "TBmpGraphic"; }
+    std::unique_ptr<TDibGraphic> NewInstance() const override { return std::make_unique<TBmpGraphic>(); }
+
+    // Common bottom-up files go through the bitmap-module layer; everything
+    // else it refuses (top-down rows, bit fields, 16/32 bits, V4/V5 headers)
+    // through the complete reader, which sets ReadByPlatform.
+    void LoadImageFromStream(TStream& stream, int index) override;
+    // File header, the 40-byte info header as held, palette, pixel bits.
+    void SaveToStream(TStream& stream) override;
+
+    // Header query: width, height and bits per pixel without decoding pixels.
+    // Reads only the first bytes of the file. Throws on failure.
+    void ReadInfo(const std::string& fileName);
+    int InfoWidth() const { return infoWidth_; }
+    int InfoHeight() const { return infoHeight_; }
+    int InfoBitsPerPixel() const { return infoBitsPerPixel_; }
+
+    bool ReadByPlatform() const { return readByPlatform_; }
+
+private:
+    TMemoryStream infoStream_;
+    int infoWidth_ = 0;
+    int infoHeight_ = 0;
+    int infoBitsPerPixel_ = 0;
+    bool readByPlatform_ = false;
+};
+
+} // namespace lumora

@@ -1,0 +1,32 @@
+#include "image/TgaGraphic.h"
+
+#include "image/Gbm.h"
+
+namespace lumora {
+
+void TTgaGraphic::LoadFromStream(TStream& stream) {
+    WithStreamFromHere(stream, [this](TStream& s) { GbmReadImage(s, *this, "File.tga", ""); });
+}
+
+void TTgaGraphic::LoadImageFromStream(TStream& stream, int) { LoadFromStream(stream); }
+
+void TTgaGraphic::SaveToStream(TStream& stream) {
+    TImageFormat format = ImageFormat();
+    if (format != ifGray8 && format != ifColor8 && format != ifRGB24)
+        throw ETgaError("TGA image must have 256 colors or true color");
+    GbmWriteImage(stream, *this, "File.tga");
+}
+
+void TTgaGraphic::ReadInfo(const std::string& fileName) {
+    struct ClearAfter {
+        TMemoryStream& s;
+        ~ClearAfter() { s.Clear(); }
+    } clear{infoStream_};
+    LoadFileStart(fileName, infoStream_, 18);
+    GbmInfo info = GbmReadInfo(infoStream_, "File.tga", "");
+    infoWidth_ = info.width;
+    infoHeight_ = info.height;
+    infoBitsPerPixel_ = info.bitsPerPixel;
+}
+
+} // namespace lumora
