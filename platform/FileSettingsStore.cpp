@@ -4,7 +4,9 @@
 #include "common/Stream.h"
 #include "platform/AppFolders.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -102,9 +104,15 @@ std::optional<FileSettingsStore::Value> ParseLine(std::string_view line) {
 
 // Reads at most limit bytes of the file; a missing or unreadable file is
 // empty. When the file is longer, the line cut at the limit is dropped.
-std::string ReadFilePrefix(const std::string& path, size_t limit) {
+std::string ReadFilePrefix(const std::string& path, size_t limit, bool forWriting) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return {};
+    if (!file) {
+        // Rewriting a file that exists but cannot be read would lose its
+        // other values; only a missing file counts as empty.
+        if (errno != ENOENT && errno != ENOTDIR && forWriting)
+            throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        return {};
+    }
     std::string content;
     char buffer[16384];
     bool more = true;
@@ -117,7 +125,9 @@ std::string ReadFilePrefix(const std::string& path, size_t limit) {
         }
         content.append(buffer, n);
     }
+    bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (failed && forWriting) throw EFOpenError("Cannot read file \"" + path + "\".");
     if (!more)
         content.erase(content.rfind('\n') == std::string::npos ? 0 : content.rfind('\n') + 1);
     return content;
@@ -216,8 +226,9 @@ std::vector<FileSettingsStore::Value> FileSettingsStore::Parse(const std::string
     return values;
 }
 
-std::vector<FileSettingsStore::Value> FileSettingsStore::Load(const std::string& key) const {
-    return Parse(ReadFilePrefix(FileOfKey(key), MaxFileSize));
+std::vector<FileSettingsStore::Value> FileSettingsStore::Load(const std::string& key,
+                                                              bool forWriting) const {
+    return Parse(ReadFilePrefix(FileOfKey(key), MaxFileSize, forWriting));
 }
 
 const FileSettingsStore::Value* FileSettingsStore::Find(const std::vector<Value>& values,
@@ -233,7 +244,7 @@ void FileSettingsStore::Store(const std::string& key, Value value) {
     std::string newLine = FormatLine(value);
     if (newLine.size() > MaxLineLength)
         throw ELumoraError("Settings value \"" + value.name + "\" is too long.");
-    auto values = Load(key);
+    auto values = Load(key, true);
     bool replaced = false;
     for (auto& old : values)
         if (old.name == value.name) {
@@ -287,7 +298,7 @@ void FileSettingsStore::WriteInteger(const std::string& key, const std::string& 
 }
 
 bool FileSettingsStore::DeleteValue(const std::string& key, const std::string& name) {
-    auto values = Load(key);
+    auto values = Load(key, true);
     size_t before = values.size();
     std::erase_if(values, [&](const Value& v) { return v.name == name; });
     if (values.size() == before) return false;

@@ -58,7 +58,9 @@ public:
     static std::string Escape(const std::string& text);
 
 private:
-    std::vector<Value> Load(const std::string& key) const;
+    // forWriting: a file that exists but cannot be read throws instead of
+    // reading as empty, so a rewrite never drops its values.
+    std::vector<Value> Load(const std::string& key, bool forWriting = false) const;
     void Store(const std::string& key, Value value);
     const Value* Find(const std::vector<Value>& values, const std::string& name,
                       ValueType type) const;

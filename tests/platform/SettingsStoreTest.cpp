@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -218,4 +219,13 @@ TEST(FileSettingsStore, KeyPathsBecomeReadableFileNames) {
     EXPECT_EQ(store.FileOfKey("Single"), "/cfg/Single.conf");
     for (const char* bad : {"", "a\\\\b", "\\a", "a\\", "a/b", "..", "a.b", "a\nb", "a\\..\\b"})
         EXPECT_THROW(store.FileOfKey(bad), std::invalid_argument) << bad;
+}
+
+TEST(FileSettingsStore, NeverRewritesAFileItCannotRead) {
+    PlatformTestEnv env;
+    FileSettingsStore store(env.dir.Path());
+    // A folder where the file should be: it exists but cannot be read as one.
+    ASSERT_EQ(mkdir(store.FileOfKey(ExplorerKey).c_str(), 0755), 0);
+    EXPECT_EQ(store.ReadString(ExplorerKey, "OpenDir"), std::nullopt);
+    EXPECT_THROW(store.WriteString(ExplorerKey, "OpenDir", "/x"), ELumoraError);
 }
