@@ -1,0 +1,3 @@
+// Viewer settings records: loading, saving and field layout.
+namespace lumora {
+}
