@@ -37,6 +37,7 @@ void ApplyFileResolution(TStream& stream, TDibGraphic& image) {
 void TBmpGraphic::LoadImageFromStream(TStream& stream, int) {
     WithStreamFromHere(stream, [this](TStream& s) {
         readByPlatform_ = false;
+        FreeImage();
         try {
             GbmReadImage(s, *this, "File.bmp", "inv");
         } catch (const EGbmError&) {

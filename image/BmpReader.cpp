@@ -170,7 +170,7 @@ void ReadBmpImage(TStream& stream, TDibGraphic& image) {
         return;
     }
 
-    if (bits <= 24 && !info.topDown) { // the file's rows are the raster's rows
+    if (bits != 16 && bits != 32 && !info.topDown) { // the file's rows are the raster's rows
         size_t total = size_t(stride) * size_t(h);
         size_t need = size_t(fileStride) * size_t(h - 1) + size_t((width * bits + 7) / 8);
         size_t got = ReadUpTo(stream, info.dataOffset, image.Bits(), total);

@@ -247,7 +247,10 @@ void ReadIcon(TStream& stream, TDibGraphic& image) {
 } // namespace
 
 void TIconGraphic::LoadImageFromStream(TStream& stream, int) {
-    WithStreamFromHere(stream, [this](TStream& s) { ReadIcon(s, *this); });
+    WithStreamFromHere(stream, [this](TStream& s) {
+        FreeImage();
+        ReadIcon(s, *this);
+    });
 }
 
 void TIconGraphic::SaveToStream(TStream& stream) {

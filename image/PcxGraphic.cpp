@@ -11,6 +11,7 @@ using namespace gbm_detail;
 
 void TPcxGraphic::LoadImageFromStream(TStream& stream, int) {
     WithStreamFromHere(stream, [this](TStream& s) {
+        FreeImage();
         uint8_t dpi[4];
         bool haveDpi = ReadAt(s, 12, dpi, sizeof dpi);
         GbmReadImage(s, *this, "File.pcx", "");

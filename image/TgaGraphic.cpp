@@ -5,7 +5,10 @@
 namespace lumora {
 
 void TTgaGraphic::LoadFromStream(TStream& stream) {
-    WithStreamFromHere(stream, [this](TStream& s) { GbmReadImage(s, *this, "File.tga", ""); });
+    WithStreamFromHere(stream, [this](TStream& s) {
+        FreeImage();
+        GbmReadImage(s, *this, "File.tga", "");
+    });
 }
 
 void TTgaGraphic::LoadImageFromStream(TStream& stream, int) { LoadFromStream(stream); }

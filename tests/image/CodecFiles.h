@@ -58,9 +58,9 @@ struct BmpSpec {
     uint32_t colorsUsed = 0;
     int32_t xPelsPerMeter = 2835;
     int32_t yPelsPerMeter = 2835;
-    std::vector<uint32_t> palette;   // 0x00RRGGBB
-    std::vector<uint32_t> masks;     // red, green, blue; after a 40-byte header when compression is 3
-    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> palette{}; // 0x00RRGGBB
+    std::vector<uint32_t> masks{};   // red, green, blue; after a 40-byte header when compression is 3
+    std::vector<uint8_t> pixels{};
 };
 
 inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
