@@ -1,2 +1,127 @@
+// lumora-cli: the image library from the command line.
+//
+//   lumora-cli info FILE...
+//   lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray]
+//
+// Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
+#include "image/CodecRegistry.h"
+
 #include <cstdio>
-int main() { std::puts("lumora-cli"); return 0; }
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+using namespace lumora;
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+const char* const Usage =
+    "Usage:\n"
+    "  lumora-cli info FILE...\n"
+    "      One line per file: WIDTHxHEIGHT(BITS) pages=N FORMAT\n"
+    "  lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray]\n"
+    "      Writes INPUT in the format of OUTPUT's extension.\n"
+    "      --quality N    JPEG quality 0..128 (other values give 50; default 75)\n"
+    "      --progressive  progressive JPEG\n"
+    "      --gray         8-bit grey JPEG\n"
+    "  lumora-cli --help\n"
+    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA; ICO read only.\n";
+
+int Misuse(const std::string& message) {
+    std::fprintf(stderr, "lumora-cli: %s\n%s", message.c_str(), Usage);
+    return ExitUsage;
+}
+
+int Info(const std::vector<std::string>& files) {
+    if (files.empty()) return Misuse("info needs at least one file");
+    int result = 0;
+    for (const auto& file : files) {
+        try {
+            TImageFileInfo info = ReadImageFileInfo(file);
+            std::printf("%dx%d(%d) pages=%d %s\n", info.width, info.height, info.bitsPerPixel, info.pages,
+                        std::string(FindCodec(file)->name).c_str());
+        } catch (const std::exception& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());
+            result = ExitFailure;
+        }
+    }
+    return result;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    value = v < -1000000 ? -1000000 : v > 1000000 ? 1000000 : int(v);
+    return true;
+}
+
+int Convert(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    TImageSaveOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--progressive") {
+            options.progressive = true;
+        } else if (a == "--gray" || a == "--grey") {
+            options.gray = true;
+        } else if (a == "--quality" || a.rfind("--quality=", 0) == 0) {
+            std::string value;
+            if (a == "--quality") {
+                if (i + 1 >= args.size()) return Misuse("--quality needs a number");
+                value = args[++i];
+            } else {
+                value = a.substr(10);
+            }
+            if (!ParseInt(value, options.quality)) return Misuse("--quality needs a number, not \"" + value + "\"");
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return Misuse("unknown option " + a);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) return Misuse("convert needs an input and an output file");
+    const std::string& input = files[0];
+    const std::string& output = files[1];
+    // Errors name the file they concern; the output is only touched by the final rename.
+    std::string failedFile = input;
+    try {
+        const TImageCodec& reader = ReaderFor(input);
+        failedFile = output;
+        const TImageCodec& writer = WriterFor(output);
+        failedFile = input;
+        // Readers that fill any raster decode straight into the writer's object.
+        auto image = reader.load(input, writer.newImage ? writer.newImage() : nullptr);
+        failedFile = output;
+        SaveImageFile(*image, output, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", failedFile.c_str(), e.what());
+        return ExitFailure;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(Usage, stdout);
+        return ExitUsage;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (command == "info") return Info(args);
+    if (command == "convert") return Convert(args);
+    return Misuse("unknown command \"" + command + "\"");
+}

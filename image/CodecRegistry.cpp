@@ -1,0 +1,194 @@
+#include "image/CodecRegistry.h"
+
+#include "common/ExtensionList.h"
+#include "common/TextFormat.h"
+#include "image/BmpGraphic.h"
+#include "image/IconGraphic.h"
+#include "image/JpegImage.h"
+#include "image/PcxGraphic.h"
+#include "image/TgaGraphic.h"
+
+#include <cstring>
+#include <typeinfo>
+
+namespace lumora {
+
+namespace {
+
+int NormalisedBits(int bits) { return bits > 15 ? 24 : bits; }
+
+// ---- codecs that are TDibGraphic subclasses ----
+
+template <typename Codec>
+std::unique_ptr<TDibGraphic> NewCodec() {
+    return std::make_unique<Codec>();
+}
+
+template <typename Codec>
+std::unique_ptr<TDibGraphic> LoadWithCodec(const std::string& path, std::unique_ptr<TDibGraphic>) {
+    auto image = std::make_unique<Codec>();
+    image->LoadFromFile(path);
+    return image;
+}
+
+template <typename Codec>
+TImageFileInfo CodecInfo(const std::string& path) {
+    Codec codec;
+    codec.ReadInfo(path);
+    return {codec.InfoWidth(), codec.InfoHeight(), NormalisedBits(codec.InfoBitsPerPixel()), 1};
+}
+
+// Saves through the codec's own class; an image of that class is saved as it is.
+template <typename Codec>
+void SaveWithCodec(TDibGraphic& image, const std::string& path) {
+    if (typeid(image) == typeid(Codec)) {
+        image.SaveToFile(path);
+        return;
+    }
+    Codec codec;
+    codec.Assign(&image);
+    codec.SaveToFile(path);
+}
+
+template <typename Codec>
+void SaveDib(TDibGraphic& image, const std::string& path, const TImageSaveOptions&) {
+    SaveWithCodec<Codec>(image, path);
+}
+
+void SaveTga(TDibGraphic& image, const std::string& path, const TImageSaveOptions&) {
+    if (!image.Empty() && image.BitCount() < 8) {
+        TTgaGraphic tga;
+        PromoteTo8Bit(image, tga);
+        tga.SaveToFile(path);
+        return;
+    }
+    SaveWithCodec<TTgaGraphic>(image, path);
+}
+
+// ---- JPEG ----
+
+TImageFileInfo JpegInfo(const std::string& path) {
+    TJpegImage jpeg;
+    const TJpegInfo& info = jpeg.ReadHeader(path);
+    return {info.width, info.height, info.bitsPerPixel, 1};
+}
+
+std::unique_ptr<TDibGraphic> LoadJpeg(const std::string& path, std::unique_ptr<TDibGraphic> target) {
+    if (!target) target = std::make_unique<TDibGraphic>();
+    TJpegImage jpeg;
+    jpeg.DecodeFile(path, *target); // a truncated file still shows what it holds
+    return target;
+}
+
+void SaveJpeg(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) {
+    TJpegImage jpeg;
+    jpeg.SetQuality(options.quality < 0 || options.quality > 128 ? 50 : options.quality);
+    jpeg.SetProgressive(options.progressive);
+    jpeg.SetGray(options.gray);
+    jpeg.CompressToFile(image, path);
+}
+
+// One line per format.
+const std::vector<TImageCodec>& Table() {
+    static const std::vector<TImageCodec> formats = {
+        {"JPEG", "", ".jpg", JpegInfo, LoadJpeg, SaveJpeg, nullptr},
+        {"BMP", ".BMP.DIB", ".bmp", CodecInfo<TBmpGraphic>, LoadWithCodec<TBmpGraphic>, SaveDib<TBmpGraphic>,
+         NewCodec<TBmpGraphic>},
+        {"PCX", ".PCX", ".pcx", CodecInfo<TPcxGraphic>, LoadWithCodec<TPcxGraphic>, SaveDib<TPcxGraphic>,
+         NewCodec<TPcxGraphic>},
+        {"TGA", ".TGA", ".tga", CodecInfo<TTgaGraphic>, LoadWithCodec<TTgaGraphic>, SaveTga, NewCodec<TTgaGraphic>},
+        {"ICO", ".ICO", ".ico", nullptr, LoadWithCodec<TIconGraphic>, nullptr, nullptr},
+    };
+    return formats;
+}
+
+bool Matches(const TImageCodec& codec, const std::string& ext) {
+    if (codec.extensions.empty()) return ext.find(".JP") != std::string::npos;
+    std::string_view list = codec.extensions;
+    size_t at = 0;
+    while ((at = list.find(ext, at)) != std::string_view::npos) {
+        size_t end = at + ext.size();
+        if (end == list.size() || list[end] == '.') return true;
+        ++at;
+    }
+    return false;
+}
+
+[[noreturn]] void Unknown(std::string_view path, const char* what) {
+    std::string ext = ExtractFileExt(path);
+    if (ext.empty()) throw EZudeveraError(Format("No file extension to tell the image %s", what));
+    throw EZudeveraError(Format("Unknown image file type \"%s\"", ext.c_str()));
+}
+
+} // namespace
+
+const std::vector<TImageCodec>& RegisteredFormats() { return Table(); }
+
+const TImageCodec* FindCodec(std::string_view path) {
+    std::string ext = UpperCase(ExtractFileExt(path));
+    if (ext.size() < 2) return nullptr;
+    for (const auto& codec : Table())
+        if (Matches(codec, ext)) return &codec;
+    return nullptr;
+}
+
+const TImageCodec& ReaderFor(std::string_view path) {
+    const TImageCodec* codec = FindCodec(path);
+    if (!codec || !codec->CanRead()) Unknown(path, "type");
+    return *codec;
+}
+
+const TImageCodec& WriterFor(std::string_view path) {
+    const TImageCodec* codec = FindCodec(path);
+    if (!codec) Unknown(path, "format to write");
+    if (!codec->CanWrite())
+        throw EZudeveraError(Format("%s files cannot be written", std::string(codec->name).c_str()));
+    return *codec;
+}
+
+TImageFileInfo ReadImageFileInfo(const std::string& path) {
+    const TImageCodec& codec = ReaderFor(path);
+    if (codec.readInfo) return codec.readInfo(path);
+    auto image = codec.load(path, nullptr);
+    return {image->Width(), image->Height(), NormalisedBits(image->BitCount()), 1};
+}
+
+std::unique_ptr<TDibGraphic> LoadImageFile(const std::string& path, std::unique_ptr<TDibGraphic> target) {
+    return ReaderFor(path).load(path, std::move(target));
+}
+
+void SaveImageFile(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) {
+    if (image.Empty()) throw EZudeveraError("Cannot save an empty image");
+    WriterFor(path).save(image, path, options);
+}
+
+void PromoteTo8Bit(const TDibGraphic& image, TDibGraphic& dest) {
+    const int width = image.Width(), height = image.Height();
+    const TImageFormat format = image.ImageFormat();
+    if (format != ifBW && format != ifGray4 && format != ifColor4) {
+        dest.Assign(&image);
+        return;
+    }
+    const TPalette& pal = image.Palette();
+    const bool gray = format == ifGray4;
+    if (gray)
+        dest.NewImage(width, height, ifGray8, nullptr, image.XDpi(), image.YDpi());
+    else
+        dest.NewImage(width, height, ifColor8, &pal, image.XDpi(), image.YDpi());
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i) {
+        const TRgbQuad& q = pal.palPalEntry[i];
+        map[i] = gray ? uint8_t((q.rgbRed * 299 + q.rgbGreen * 587 + q.rgbBlue * 114 + 500) / 1000) : uint8_t(i);
+    }
+    const int bits = image.BitCount();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = image.ScanLine(y);
+        uint8_t* dst = dest.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            int index = bits == 1 ? (src[x >> 3] >> (7 - (x & 7))) & 1 : (x & 1) ? src[x >> 1] & 0x0F : src[x >> 1] >> 4;
+            dst[x] = map[index];
+        }
+    }
+}
+
+} // namespace lumora

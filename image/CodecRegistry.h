@@ -1,0 +1,83 @@
+// Which reader and writer a file name selects.
+//
+// One entry per format: its name, the extensions it answers to, and how to
+// query the header, read and write it. Adding a format is adding one line to
+// the table in CodecRegistry.cpp; everything that walks RegisteredFormats()
+// (the command-line tool, the round-trip tests) picks it up.
+#pragma once
+
+#include "image/DibGraphic.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumora {
+
+// Header information of a file: bits above 15 are given as 24.
+struct TImageFileInfo {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    int pages = 1;
+};
+
+// Options of the writers that take any (the JPEG writer today).
+struct TImageSaveOptions {
+    int quality = 75; // 0..128; other values are written as 50
+    bool progressive = false;
+    bool gray = false; // JPEG: one grey component
+};
+
+struct TImageCodec {
+    // "JPEG", "BMP", ...
+    std::string_view name;
+    // Upper-case extensions with their dots run together (".BMP.DIB"); an
+    // extension matches when it equals one of them. Empty for the JPEG
+    // family, which is any extension containing ".JP".
+    std::string_view extensions;
+    // The extension a written file of this format gets (".bmp"), for tests and tools.
+    std::string_view defaultExtension;
+
+    // Header query; nullptr: the reader decodes the file to learn it.
+    TImageFileInfo (*readInfo)(const std::string& path) = nullptr;
+    // Reads the file. target, when given, is the object to fill if the reader
+    // can fill any raster (JPEG); the result is then target itself.
+    std::unique_ptr<TDibGraphic> (*load)(const std::string& path, std::unique_ptr<TDibGraphic> target) = nullptr;
+    // Writes image through a temporary file renamed into place; nullptr: read only.
+    void (*save)(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) = nullptr;
+    // An empty object of the writer's own class, to load into when the
+    // reader can fill any raster (saves a copy); nullptr for none.
+    std::unique_ptr<TDibGraphic> (*newImage)() = nullptr;
+
+    bool CanRead() const { return load != nullptr; }
+    bool CanWrite() const { return save != nullptr; }
+};
+
+// Every format, in a fixed order.
+const std::vector<TImageCodec>& RegisteredFormats();
+
+// The format the extension of path selects; nullptr when none.
+const TImageCodec* FindCodec(std::string_view path);
+
+// Convenience over FindCodec: EZudeveraError "Unknown image file type \"EXT\""
+// when no format matches or the format cannot read (write).
+const TImageCodec& ReaderFor(std::string_view path);
+const TImageCodec& WriterFor(std::string_view path);
+
+// Header information through the format's header query, or by reading the file.
+TImageFileInfo ReadImageFileInfo(const std::string& path);
+
+// Reads path with its reader; target as for TImageCodec::load.
+std::unique_ptr<TDibGraphic> LoadImageFile(const std::string& path, std::unique_ptr<TDibGraphic> target = nullptr);
+
+// Writes image in the format of path's extension, as "Save as" does:
+// quality outside 0..128 becomes 50; TGA gets images below 8 bits as 8-bit.
+void SaveImageFile(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options = {});
+
+// A copy of image in 8 bits per pixel: grey 4-bit images become 8-bit grey,
+// 1- and 4-bit palette images 8-bit palette images with the same colours.
+void PromoteTo8Bit(const TDibGraphic& image, TDibGraphic& dest);
+
+} // namespace lumora

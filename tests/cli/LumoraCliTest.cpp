@@ -1,0 +1,187 @@
+// Runs the lumora-cli binary as a user would.
+#include "image/CodecRegistry.h"
+#include "image/IconGraphic.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace lumora;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ReadText(const std::string& path) {
+    auto bytes = test::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+RunResult RunCli(const test::TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = Quote(LUMORA_CLI);
+    for (const auto& a : args) command += " " + Quote(a);
+    command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
+    int status = std::system(command.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(dir.File("stdout.txt"));
+    r.err = ReadText(dir.File("stderr.txt"));
+    return r;
+}
+
+// A 24-bit picture of flat 16×16 blocks (one JPEG colour unit each).
+void MakePicture(TDibGraphic& image, int width, int height) {
+    image.NewImage(width, height, ifRGB24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.SetPixel(x, y, ((x / 16 + y / 16) % 2) ? MakeColor(200, 40, 40) : MakeColor(30, 90, 220));
+}
+
+class LumoraCli : public testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(LumoraCli, ConvertsEveryReadableFormatToEveryWritableOne) {
+    TDibGraphic picture;
+    MakePicture(picture, 48, 32);
+    std::vector<std::string> inputs;
+    for (const TImageCodec& codec : RegisteredFormats()) {
+        std::string path = dir.File("source" + std::string(codec.defaultExtension));
+        if (codec.CanWrite()) {
+            SaveImageFile(picture, path);
+        } else if (codec.name == "ICO") {
+            TIconGraphic icon;
+            icon.Assign(&picture);
+            icon.SaveToFile(path);
+        } else {
+            ADD_FAILURE() << "no way to make a " << codec.name << " fixture";
+            continue;
+        }
+        inputs.push_back(path);
+    }
+    for (const auto& input : inputs) {
+        TImageFileInfo sourceInfo = ReadImageFileInfo(input);
+        for (const TImageCodec& writer : RegisteredFormats()) {
+            if (!writer.CanWrite()) continue;
+            std::string output = dir.File("out" + std::string(writer.defaultExtension));
+            SCOPED_TRACE(input + " -> " + output);
+            RunResult r = RunCli(dir, {"convert", input, output});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            r = RunCli(dir, {"info", output});
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(r.out, std::to_string(sourceInfo.width) + "x" + std::to_string(sourceInfo.height) +
+                                 "(24) pages=1 " + std::string(writer.name) + "\n");
+            auto back = LoadImageFile(output);
+            uint32_t want = MakeColor(200, 40, 40), got = back->GetPixel(24, 8);
+            for (int s = 0; s < 24; s += 8) EXPECT_NEAR(int((got >> s) & 255), int((want >> s) & 255), 10);
+        }
+    }
+}
+
+TEST_F(LumoraCli, JpegOptionsFollowTheSaveRoute) {
+    TDibGraphic picture;
+    MakePicture(picture, 32, 32);
+    SaveImageFile(picture, dir.File("in.bmp"));
+    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("q50.jpg"), "--quality", "50"}).exitCode, 0);
+    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("q200.jpg"), "--quality=200"}).exitCode, 0);
+    EXPECT_EQ(test::ReadFileBytes(dir.File("q200.jpg")), test::ReadFileBytes(dir.File("q50.jpg")));
+
+    ASSERT_EQ(RunCli(dir, {"convert", "--gray", dir.File("in.bmp"), dir.File("grey.jpg")}).exitCode, 0);
+    EXPECT_EQ(RunCli(dir, {"info", dir.File("grey.jpg")}).out, "32x32(8) pages=1 JPEG\n");
+
+    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("p.jpg"), "--progressive"}).exitCode, 0);
+    auto bytes = test::ReadFileBytes(dir.File("p.jpg"));
+    bool sof2 = false;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) sof2 |= bytes[i] == 0xFF && bytes[i + 1] == 0xC2;
+    EXPECT_TRUE(sof2);
+}
+
+TEST_F(LumoraCli, FailedConvertLeavesOutputUntouched) {
+    std::vector<uint8_t> previous = {'o', 'l', 'd', ' ', 'd', 'a', 't', 'a'};
+    test::WriteFileBytes(dir.File("out.bmp"), previous);
+    test::WriteFileBytes(dir.File("broken.jpg"), {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x03, 0x01});
+    test::WriteFileBytes(dir.File("garbage.pcx"), std::vector<uint8_t>(50, 0x42));
+    TDibGraphic picture;
+    MakePicture(picture, 16, 16);
+    SaveImageFile(picture, dir.File("good.tga"));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string errorStart;
+    } cases[] = {
+        {{"convert", dir.File("broken.jpg"), dir.File("out.bmp")}, dir.File("broken.jpg") + ": "},
+        {{"convert", dir.File("garbage.pcx"), dir.File("out.bmp")}, dir.File("garbage.pcx") + ": "},
+        {{"convert", dir.File("missing.tga"), dir.File("out.bmp")},
+         dir.File("missing.tga") + ": Cannot open file \"" + dir.File("missing.tga") + "\". No such file or directory"},
+        {{"convert", dir.File("good.tga"), dir.File("out.png")}, dir.File("out.png") + ": Unknown image file type \".png\""},
+        {{"convert", dir.File("good.tga"), dir.File("no/such/dir/out.bmp")}, dir.File("no/such/dir/out.bmp") + ": "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " -> " + c.args[2]);
+        RunResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.rfind(c.errorStart, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.back(), '\n');
+        EXPECT_EQ(test::ReadFileBytes(dir.File("out.bmp")), previous);
+    }
+    // Only out.bmp and the fixtures: no temporary file left behind.
+    EXPECT_FALSE(test::FileExists(dir.File("out.png")));
+}
+
+TEST_F(LumoraCli, InfoReportsEveryFileAndFailsOnAnyBadOne) {
+    TDibGraphic picture;
+    MakePicture(picture, 20, 10);
+    SaveImageFile(picture, dir.File("a.pcx"));
+    SaveImageFile(picture, dir.File("b.jpg"));
+    test::WriteFileBytes(dir.File("bad.bmp"), {'B', 'M', 1, 2, 3});
+    RunResult r = RunCli(dir, {"info", dir.File("a.pcx"), dir.File("bad.bmp"), dir.File("b.jpg"), dir.File("c.txt")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "20x10(24) pages=1 PCX\n20x10(24) pages=1 JPEG\n");
+    EXPECT_NE(r.err.find(dir.File("bad.bmp") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir.File("c.txt") + ": Unknown image file type \".txt\"\n"), std::string::npos) << r.err;
+
+    r = RunCli(dir, {"info", dir.File("a.pcx"), dir.File("b.jpg")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LumoraCli, UsageAndMisuse) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"--help"}, 0},
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"info"}, 2},
+        {{"convert", "a.bmp"}, 2},
+        {{"convert", "a.bmp", "b.jpg", "c.jpg"}, 2},
+        {{"convert", "a.bmp", "b.jpg", "--quality"}, 2},
+        {{"convert", "a.bmp", "b.jpg", "--quality", "high"}, 2},
+        {{"convert", "a.bmp", "b.jpg", "--sharpen"}, 2},
+    };
+    for (const auto& c : cases) {
+        RunResult r = RunCli(dir, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_NE((r.out + r.err).find("Usage:"), std::string::npos);
+    }
+}
