@@ -6,6 +6,7 @@
 #include "image/IconGraphic.h"
 #include "image/JpegImage.h"
 #include "image/PcxGraphic.h"
+#include "image/PsdGraphic.h"
 #include "image/TgaGraphic.h"
 
 #include <cstring>
@@ -65,6 +66,16 @@ void SaveTga(TDibGraphic& image, const std::string& path, const TImageSaveOption
     SaveWithCodec<TTgaGraphic>(image, path);
 }
 
+// ---- layered documents: read only, header from the properties record ----
+
+TImageFileInfo PsdInfo(const std::string& path) {
+    TPSDGraphic psd;
+    psd.SetPropertiesOnly(true);
+    psd.LoadFromFile(path);
+    const TImageProperties& p = psd.ImageProperties();
+    return {p.width, p.height, NormalisedBits(p.bitsPerPixel), 1};
+}
+
 // ---- JPEG ----
 
 TImageFileInfo JpegInfo(const std::string& path) {
@@ -98,6 +109,7 @@ const std::vector<TImageCodec>& Table() {
          NewCodec<TPcxGraphic>},
         {"TGA", ".TGA", ".tga", CodecInfo<TTgaGraphic>, LoadWithCodec<TTgaGraphic>, SaveTga, NewCodec<TTgaGraphic>},
         {"ICO", ".ICO", ".ico", nullptr, LoadWithCodec<TIconGraphic>, nullptr, nullptr},
+        {"PSD", ".PSD", ".psd", PsdInfo, LoadWithCodec<TPSDGraphic>, nullptr, nullptr},
     };
     return formats;
 }
