@@ -1,0 +1,186 @@
+#include "viewer/OpenRoute.h"
+
+#include "ViewerFixture.h"
+
+namespace lumora {
+namespace {
+
+using platform::Button;
+using test::ViewerFixture;
+
+struct OpenRouteTest : ::testing::Test, ViewerFixture {
+    TOpenRoute route{context};
+
+    bool OpenPath(const std::string& path) {
+        doc.SetCurrentFile(path);
+        return route.BtnOpenEx();
+    }
+};
+
+TEST_F(OpenRouteTest, OpensAPictureAndUpdatesTheDocument) {
+    std::string path = test::WritePicture<TBmpGraphic>(dir, "Sea View.bmp", 40, 30, ifRGB24);
+    ASSERT_TRUE(OpenPath(path));
+    EXPECT_EQ(doc.Image().Width(), 40);
+    EXPECT_EQ(doc.InfoPanel(), "40x30(24) dib");
+    EXPECT_EQ(doc.WindowCaption, "Sea View.bmp - Lumora 6.71");
+    EXPECT_EQ(doc.MessagePanel, "Ready.");
+    EXPECT_EQ(doc.PreviousFile, path);
+    EXPECT_TRUE(doc.ReloadEnabled);
+    EXPECT_FALSE(context.state.pageControlsVisible);
+    EXPECT_EQ(settings.OpenDir, dir.Path() + "/");
+    EXPECT_EQ(services.Bookmarks(), std::vector<std::string>{path});
+    EXPECT_TRUE(prompts.Shown().empty());
+}
+
+TEST_F(OpenRouteTest, FailedOpenKeepsThePreviousPictureAndFile) {
+    std::string good = test::WritePicture<TBmpGraphic>(dir, "good.bmp", 20, 10, ifRGB24);
+    ASSERT_TRUE(OpenPath(good));
+    // An 8-bit picture needs the imaging library to be shown; a garbage file
+    // and a file that vanished cannot be read at all.
+    std::string grey = test::WritePicture<TBmpGraphic>(dir, "grey.bmp", 8, 8, ifGray8);
+    test::WriteFileBytes(dir.File("junk.tga"), std::vector<uint8_t>(30, 0xEE));
+    for (const std::string& bad : {grey, dir.File("junk.tga"), dir.File("gone.bmp"), dir.File("x.unknown")}) {
+        EXPECT_FALSE(OpenPath(bad)) << bad;
+        EXPECT_EQ(doc.CurrentFile, good) << bad;
+        EXPECT_EQ(doc.Image().Width(), 20) << bad;
+        EXPECT_EQ(doc.ImageWidth, 20) << bad;
+        EXPECT_EQ(doc.ImageDepth, 24) << bad;
+        EXPECT_EQ(doc.MessagePanel, "Ready.") << bad;
+    }
+    // With a library that shows small-depth pictures the same file opens.
+    library.showWorks = true;
+    EXPECT_TRUE(OpenPath(grey));
+    EXPECT_EQ(doc.ImageDepth, 8);
+}
+
+TEST_F(OpenRouteTest, JpegScaleFollowsTheFitRule) {
+    struct Case {
+        int width, height, areaWidth, areaHeight, scale;
+    };
+    const Case cases[] = {
+        {4000, 3000, 500, 400, 4}, {1000, 800, 500, 400, 1}, {1001, 800, 500, 400, 2},
+        {8000, 100, 500, 400, 8},  {1200, 900, 500, 400, 2},
+    };
+    for (const Case& c : cases) {
+        context.state.areaWidth = c.areaWidth;
+        context.state.areaHeight = c.areaHeight;
+        EXPECT_EQ(route.JpegScale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+    }
+    context.state.halfResolutionJpeg = true;
+    EXPECT_EQ(route.JpegScale(100, 100), 2);
+}
+
+TEST_F(OpenRouteTest, LargeJpegIsDecodedReducedOnlyWhenFitting) {
+    std::string path = test::WriteJpeg(dir, "big.jpg", 1200, 900);
+    context.state.areaWidth = 500;
+    context.state.areaHeight = 400;
+    ASSERT_TRUE(OpenPath(path));
+    EXPECT_EQ(doc.Image().Width(), 600);
+    EXPECT_EQ(doc.InfoPanel(), "1200x900(24) [1:2] dib");
+
+    settings.Viewer.FitToWindow = false;
+    settings.Viewer.AutoReduce = true; // colour JPEGs become screen bitmaps
+    ASSERT_TRUE(route.BtnOpenEx());
+    EXPECT_EQ(doc.Image().Width(), 1200);
+    EXPECT_EQ(doc.InfoPanel(), "1200x900(24) ddb");
+}
+
+TEST_F(OpenRouteTest, OpenDialogWithSeveralFilesOpensTheFirstAndListsTheRest) {
+    std::string a = test::WritePicture<TBmpGraphic>(dir, "a.bmp", 4, 4, ifRGB24);
+    std::string b = dir.File("b.bmp"), c = dir.File("c.jpg");
+    prompts.AnswerOpen({a, b, c});
+    ASSERT_TRUE(route.BtnOpenClick(true));
+    EXPECT_EQ(doc.CurrentFile, a);
+    EXPECT_EQ(services.Bookmarks(), (std::vector<std::string>{b, c, a}));
+    const auto& request = std::get<platform::OpenFileRequest>(prompts.Last().request);
+    EXPECT_TRUE(request.multiSelect);
+
+    prompts.CancelDialog();
+    EXPECT_FALSE(route.BtnOpenClick(true));
+    EXPECT_EQ(doc.CurrentFile, a);
+}
+
+TEST_F(OpenRouteTest, ModifiedPictureIsDiscardedOnlyAfterYes) {
+    std::string a = test::WritePicture<TBmpGraphic>(dir, "a.bmp", 4, 4, ifRGB24);
+    std::string b = test::WritePicture<TBmpGraphic>(dir, "b.bmp", 6, 6, ifRGB24);
+    ASSERT_TRUE(OpenPath(a));
+    doc.ImageModified = true;
+    prompts.Answer(Button::No);
+    EXPECT_FALSE(OpenPath(b));
+    EXPECT_EQ(doc.CurrentFile, a);
+    EXPECT_TRUE(doc.ImageModified);
+    prompts.Answer(Button::Yes);
+    EXPECT_TRUE(OpenPath(b));
+    EXPECT_FALSE(doc.ImageModified);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> No",
+                           "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> Yes"}));
+}
+
+TEST_F(OpenRouteTest, CloseNowQuestions) {
+    doc.CriticalProcess = true;
+    prompts.Answer(Button::Ok);
+    EXPECT_EQ(route.CloseNow(), Button::No);
+    doc.CriticalProcess = false;
+    context.state.albumEditing = true;
+    prompts.Answer(Button::Yes);
+    EXPECT_EQ(route.CloseNow(), Button::Yes);
+    prompts.Answer(Button::No); // the Open button asks about the picture even while an album is edited
+    EXPECT_EQ(route.CloseNow(CloseControl::OpenButton), Button::No);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "[Warning] A critical process is being executed.\\nCancel the process to proceed. (OK) -> OK",
+                           "[Confirmation] Discard slideshow/album? (Yes, No) -> Yes",
+                           "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> No"}));
+}
+
+TEST_F(OpenRouteTest, DroppedFilesByKind) {
+    std::string shown = test::WritePicture<TBmpGraphic>(dir, "shown.bmp", 4, 4, ifRGB24);
+    ASSERT_TRUE(OpenPath(shown));
+    test::WriteFileBytes(dir.File("show.ssq"), {'a', '\r', '\n', 'b', '\n'});
+    prompts.Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok);
+    route.DragOpen(dir.File("Pics.ZIP"));
+    route.DragOpen(dir.File("show.ssq"));
+    route.DragOpen(dir.File("readme.txt"));
+    route.DragOpen(dir.File("song.mp3"));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "[Information] ZIP archives are not supported.\\n" + dir.File("Pics.ZIP") + " (OK) -> OK",
+                           "[Information] The slideshow player is not available yet.\\nThe script show.ssq cannot be "
+                           "played. (OK) -> OK",
+                           "[Information] Showing text files is not available yet.\\nreadme.txt (OK) -> OK",
+                           "[Information] Playing audio and video files is not available yet.\\nsong.mp3 (OK) -> OK"}));
+    EXPECT_EQ(doc.CurrentFile, shown);
+    std::string upper = test::WritePicture<TBmpGraphic>(dir, "UPPER.BMP", 4, 4, ifRGB24);
+    route.DragOpen(upper);
+    EXPECT_EQ(doc.CurrentFile, upper); // the path keeps its case
+}
+
+TEST_F(OpenRouteTest, PagesWrapAround) {
+    test::WriteFileBytes(dir.File("fax.dcx"), {0});
+    library.fileInfo = LibraryImageInfo{10, 5, 8, 3};
+    library.pageWidth = 10;
+    library.pageHeight = 5;
+    ASSERT_TRUE(OpenPath(dir.File("fax.dcx")));
+    EXPECT_TRUE(context.state.pageControlsVisible);
+    EXPECT_EQ(doc.MessagePanel, "Page 1 of 3");
+    struct Step {
+        int tag;
+        const char* status;
+    };
+    const Step steps[] = {{PagePrevious, "Page 3 of 3"}, {PageNext, "Page 1 of 3"}, {PageLast, "Page 3 of 3"},
+                          {PageNext, "Page 1 of 3"},     {PageNext, "Page 2 of 3"}, {PageFirst, "Page 1 of 3"}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(route.mnuPageChange(s.tag));
+        EXPECT_EQ(doc.MessagePanel, s.status);
+        EXPECT_EQ(doc.Image().Bits()[0], doc.CurrentPage);
+    }
+    EXPECT_EQ(library.pagesLoaded, (std::vector<int>{0, 2, 0, 2, 0, 1, 0}));
+}
+
+TEST_F(OpenRouteTest, SinglePageFilesHaveNoPageCommands) {
+    std::string a = test::WritePicture<TBmpGraphic>(dir, "a.bmp", 4, 4, ifRGB24);
+    ASSERT_TRUE(OpenPath(a));
+    EXPECT_FALSE(route.mnuPageChange(PageNext));
+}
+
+} // namespace
+} // namespace lumora

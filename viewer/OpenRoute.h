@@ -1,0 +1,75 @@
+// Opening files in the viewer: the Open command with and without its dialog,
+// dropped files, decoding the current file into the viewer image by its
+// format's route, page navigation, and the question before a modified
+// picture is discarded.
+#pragma once
+
+#include "viewer/ImageInfo.h"
+#include "viewer/ViewerContext.h"
+
+#include <memory>
+#include <string>
+
+namespace lumora {
+
+// Above this estimate BMP files are read straight from the file.
+inline constexpr int64_t LargeImageBytes = 16384000;
+
+enum class CloseControl { Other, OpenButton };
+
+enum PageTag : int { PageFirst = 0, PageNext = 1, PagePrevious = -1, PageLast = 999 };
+
+class TOpenRoute {
+public:
+    explicit TOpenRoute(ViewerContext& context) : c_(context) {}
+
+    // The Open command. With the dialog the user chooses files; without it
+    // CurrentFile is opened. Returns whether a picture was opened.
+    bool BtnOpenClick(bool withDialog);
+    // Opens CurrentFile without a dialog (Reload, list navigation, drop,
+    // command line).
+    bool BtnOpenEx();
+    bool mnuReloadClick() { return BtnOpenEx(); }
+    // A dropped or passed file.
+    void DragOpen(const std::string& path);
+
+    // Decodes CurrentFile into the viewer image. On failure the previous
+    // picture and its information stay and CurrentFile reverts.
+    bool OpenImage();
+    // The per-format loader; nullptr on failure.
+    std::unique_ptr<TDibGraphic> LoadWithCodec(bool multiPage, int page);
+
+    // Page navigation by tag (PageFirst, PageNext, PagePrevious, PageLast).
+    bool mnuPageChange(int tag);
+
+    // Asks before a modified picture is discarded: Yes or No.
+    platform::Button CloseNow(CloseControl control = CloseControl::Other);
+
+    // The JPEG decode scale for a picture in the current picture area.
+    int JpegScale(int width, int height) const;
+
+    static const char* OpenFilter();
+
+private:
+    bool OpenClassified(int16_t classification, const FileImageInfo& info);
+    std::unique_ptr<TDibGraphic> DecodeJpeg(bool& ddb);
+    std::unique_ptr<TDibGraphic> ThroughLibrary(std::unique_ptr<TDibGraphic> picture);
+    std::unique_ptr<TDibGraphic> LoadBmp();
+    void AfterOpen();
+
+    // The shown picture's information while a new file is being opened.
+    struct SavedInfo {
+        int32_t width = 0;
+        int32_t height = 0;
+        int16_t depth = 0;
+        int pages = 1;
+        int page = 0;
+        bool marked = false;
+    };
+
+    ViewerContext& c_;
+    SavedInfo saved_{};
+    bool infoReplaced_ = false;
+};
+
+} // namespace lumora
