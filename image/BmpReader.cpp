@@ -136,6 +136,7 @@ void ReadBmpImage(TStream& stream, TDibGraphic& image) {
     const int64_t fileSize = stream.Size();
     const int64_t available = std::max<int64_t>(0, fileSize - info.dataOffset);
     const bool rle = info.compression == BiRle8 || info.compression == BiRle4;
+    CheckImageSize(width, height, bits); // before any size arithmetic
     const int64_t fileStride = DibStride(width, bits);
     if (rle) {
         CheckImageData(width, height, bits, DibStride(width, bits) * height,

@@ -271,6 +271,7 @@ void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileNa
         for (int i = 0; i < palette.palNumEntries; ++i)
             palette.palPalEntry[i] = TRgbQuad{rgb[i].b, rgb[i].g, rgb[i].r, 0};
     }
+    CheckImageSize(header.width, header.height, header.bpp); // before any size arithmetic
     int64_t dataBytes = 0;
     ImageDataBound bound;
     GbmDataBound(type, stream, header, dataBytes, bound);

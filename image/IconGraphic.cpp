@@ -155,6 +155,7 @@ void ReadDibEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
     const uint8_t* palette = p + offset;
     offset += paletteEntries * 4;
 
+    CheckImageSize(width, height, bits); // before any size arithmetic
     const int64_t xorStride = DibStride(width, bits);
     const int64_t andStride = DibStride(width, 1);
     CheckImageData(width, height, bits, xorStride * height,
