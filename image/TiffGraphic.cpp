@@ -1,0 +1,633 @@
+#include "image/TiffGraphic.h"
+
+#include "common/TextFormat.h"
+#include "image/ImageGuard.h"
+#include "image/ImageTransform.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace lumora {
+
+namespace {
+
+// Largest single allocation libtiff may make on our behalf (strip buffers,
+// tag arrays). The raster itself is bounded by the image guard.
+constexpr tmsize_t MaxLibtiffAllocation = tmsize_t(1) << 30;
+// A file with more directories than this is treated as having this many.
+constexpr tdir_t MaxDirectories = 65535;
+
+constexpr uint16_t TagNone = 1, TagCcittRle = 2, TagFax3 = 3, TagFax4 = 4, TagLzw = 5, TagJpeg = 7,
+                   TagAdobeDeflate = 8, TagCcittRleW = 32771, TagPackbits = 32773, TagDeflate = 32946;
+
+bool IsFaxTag(unsigned tag) { return tag == TagCcittRle || tag == TagFax3 || tag == TagFax4 || tag == TagCcittRleW; }
+
+// ---- errors ----
+
+// What libtiff said through the handlers of one handle. Only the first
+// error is kept: later ones are usually consequences of it.
+struct TiffMessages {
+    std::string error;
+};
+
+int RecordError(TIFF*, void* user, const char*, const char* format, va_list args) {
+    auto* messages = static_cast<TiffMessages*>(user);
+    if (messages && messages->error.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        messages->error = text;
+    }
+    return 1; // handled: the process-wide handlers stay out of it
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Some libtiff paths still report through the process-wide handlers; keep
+// them quiet so that nothing reaches stderr.
+void SilenceGlobalHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+    });
+}
+
+[[noreturn]] void Fail(const std::string& step, const std::string& detail = {}) {
+    std::string message = "ETiffError " + step;
+    if (!detail.empty()) message += ": " + detail;
+    throw ETiffError(message);
+}
+
+// ---- client procedures ----
+
+// Reading: the file is a block of memory; libtiff maps it directly.
+struct MemoryFile {
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    uint64_t position = 0;
+};
+
+tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (count <= 0 || file->position >= file->size) return 0;
+    uint64_t n = std::min<uint64_t>(uint64_t(count), file->size - file->position);
+    std::memcpy(buffer, file->data + file->position, size_t(n));
+    file->position += n;
+    return tmsize_t(n);
+}
+
+tmsize_t MemoryWriteRefused(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+    if (offset > std::numeric_limits<uint64_t>::max() - base) return toff_t(-1);
+    file->position = base + offset;
+    return file->position;
+}
+
+int MemoryClose(thandle_t) { return 0; }
+
+toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
+
+int MemoryMap(thandle_t handle, void** base, toff_t* size) {
+    auto* file = static_cast<MemoryFile*>(handle);
+    *base = const_cast<uint8_t*>(file->data);
+    *size = file->size;
+    return 1;
+}
+
+void MemoryUnmap(thandle_t, void*, toff_t) {}
+
+// Writing (and the reading that appending needs): a TMemoryStream.
+// Stream failures are turned into libtiff's failure returns.
+tmsize_t StreamRead(thandle_t handle, void* buffer, tmsize_t count) {
+    try {
+        return count <= 0 ? 0 : tmsize_t(static_cast<TMemoryStream*>(handle)->Read(buffer, size_t(count)));
+    } catch (...) {
+        return -1;
+    }
+}
+
+tmsize_t StreamWrite(thandle_t handle, void* buffer, tmsize_t count) {
+    try {
+        return count <= 0 ? 0 : tmsize_t(static_cast<TMemoryStream*>(handle)->Write(buffer, size_t(count)));
+    } catch (...) {
+        return -1;
+    }
+}
+
+toff_t StreamSeek(thandle_t handle, toff_t offset, int whence) {
+    try {
+        auto origin = whence == SEEK_CUR ? SeekOrigin::Current : whence == SEEK_END ? SeekOrigin::End : SeekOrigin::Begin;
+        if (offset > toff_t(std::numeric_limits<int64_t>::max())) return toff_t(-1);
+        return toff_t(static_cast<TMemoryStream*>(handle)->Seek(int64_t(offset), origin));
+    } catch (...) {
+        return toff_t(-1);
+    }
+}
+
+toff_t StreamSize(thandle_t handle) { return toff_t(static_cast<TMemoryStream*>(handle)->Size()); }
+
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+
+// One open libtiff handle with its message collector; closed on every path.
+class TiffHandle {
+public:
+    TiffHandle(MemoryFile& file) {
+        Open("r", &file, MemoryRead, MemoryWriteRefused, MemorySeek, MemorySize, MemoryMap);
+    }
+    TiffHandle(TMemoryStream& stream, bool append) {
+        Open(append ? "a" : "w", &stream, StreamRead, StreamWrite, StreamSeek, StreamSize, NoMap);
+    }
+    ~TiffHandle() {
+        if (tif_) TIFFClose(tif_);
+    }
+    TiffHandle(const TiffHandle&) = delete;
+    TiffHandle& operator=(const TiffHandle&) = delete;
+
+    TIFF* get() const { return tif_; }
+    const std::string& Error() const { return messages_.error; }
+    [[noreturn]] void Fail(const std::string& step) const { lumora::Fail(step, messages_.error); }
+
+private:
+    void Open(const char* mode, thandle_t handle, TIFFReadWriteProc read, TIFFReadWriteProc write, TIFFSeekProc seek,
+              TIFFSizeProc size, TIFFMapFileProc map) {
+        SilenceGlobalHandlers();
+        std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                              TIFFOpenOptionsFree);
+        if (!options) throw std::bad_alloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RecordError, &messages_);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxLibtiffAllocation);
+        tif_ = TIFFClientOpenExt("TIFF", mode, handle, read, write, seek, MemoryClose, size, map, MemoryUnmap,
+                                 options.get());
+        if (!tif_) Fail("TIFFOpen");
+    }
+
+    TiffMessages messages_;
+    TIFF* tif_ = nullptr;
+};
+
+// The caller's stream from its position as a block of memory: a memory
+// stream is used in place, anything else is read into `holder`.
+MemoryFile StreamBytes(TStream& stream, TMemoryStream& holder) {
+    int64_t start = stream.Position();
+    int64_t size = std::max<int64_t>(0, stream.Size() - start);
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        return MemoryFile{memory->Memory() + start, uint64_t(size), 0};
+    }
+    holder.Clear();
+    holder.SetSize(size);
+    stream.ReadBuffer(holder.Memory(), size_t(size));
+    stream.SetPosition(start);
+    return MemoryFile{holder.Memory(), uint64_t(size), 0};
+}
+
+// Write compression of a file's compression tag, -1 for tags this reader
+// does not take and -2 for tags it reads but cannot write (the image keeps
+// its default write compression).
+int WriteCodeOfTag(unsigned tag, uint32_t t4Options, bool headerQuery) {
+    switch (tag) {
+    case TagNone: return tcNone;
+    case TagCcittRle:
+    case TagCcittRleW: return tcFaxG3;
+    case TagFax3: return (t4Options & 1) ? tcFaxG3_2D : tcFaxG3;
+    case TagFax4: return tcFaxG4;
+    case TagJpeg: return headerQuery ? tcJpeg : -2;
+    case TagAdobeDeflate: return headerQuery ? tcZLibAdobe : tcZLib;
+    case TagDeflate: return tcZLib;
+    case TagPackbits: return tcPackbits;
+    case TagLzw: return -2;
+    default: return -1;
+    }
+}
+
+// The largest ratio of decoded to encoded bytes of a compression, for the
+// size guard. Fax codes can describe a whole row in about one bit.
+int64_t MaxExpansion(unsigned tag, int64_t rowBytes) {
+    switch (tag) {
+    case TagNone: return 1;
+    case TagPackbits: return 64;
+    case TagAdobeDeflate:
+    case TagDeflate: return 1032;
+    case TagLzw: return 4096;
+    case TagJpeg: return 2048;
+    default: return IsFaxTag(tag) ? std::max<int64_t>(1, rowBytes) * 8 : 1;
+    }
+}
+
+// Resolution tag value to dots per inch; 0 (screen resolution) when absent or absurd.
+int ResolutionToDpi(float value, uint16_t unit) {
+    double dpi = unit == RESUNIT_INCH ? double(value) : double(value) * 2.54;
+    if (!std::isfinite(dpi) || dpi <= 0 || dpi > 65535) return 0;
+    return int(std::nearbyint(dpi));
+}
+
+std::string CurrentDateTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
+    return text;
+}
+
+// Empties the owned memory stream when a load ends, however it ends.
+struct ReleaseOnExit {
+    TMemoryStream& memory;
+    ~ReleaseOnExit() { memory.Clear(); }
+};
+
+} // namespace
+
+// ---- names and compression choice ----
+
+std::string TTiffGraphic::CompressionTagName(unsigned tag) {
+    switch (tag) {
+    case TagNone: return "None";
+    case TagCcittRle: return "CCITT Huffman RLE";
+    case TagFax3: return "Fax Group 3";
+    case TagFax4: return "Fax Group 4";
+    case TagLzw: return "LZW (unsupported)";
+    case TagJpeg: return "JPEG";
+    case TagAdobeDeflate: return "ZLib Adobe";
+    case TagCcittRleW: return "CCITT Aligned RLE ";
+    case TagPackbits: return "Packbits";
+    case TagDeflate: return "Deflate";
+    default: return "Unknown";
+    }
+}
+
+std::string TTiffGraphic::WriteCompressionName(int code) {
+    static const char* const Names[] = {"None",        "Packbits", "Fax Group 3, 1D", "Fax Group 3, 2D",
+                                        "Fax Group 4", "ZLib",     "JPEG",            "ZLib Adobe"};
+    return code >= 0 && code <= 7 ? Names[code] : "";
+}
+
+bool TTiffGraphic::CompressionAllowed(int code, TImageFormat format) {
+    switch (code) {
+    case tcNone:
+    case tcPackbits:
+    case tcZLib:
+    case tcZLibAdobe: return true;
+    case tcFaxG3:
+    case tcFaxG3_2D:
+    case tcFaxG4: return format == ifBW;
+    default: return false;
+    }
+}
+
+TTiffGraphic::TTiffGraphic() = default;
+TTiffGraphic::~TTiffGraphic() = default;
+
+void TTiffGraphic::SetCompression(int code) {
+    if (!CompressionAllowed(code, ImageFormat()))
+        throw EZudeveraError(Format("%s compression not supported with %s images", WriteCompressionName(code).c_str(),
+                                    ImageFormatText(ImageFormat()).c_str()));
+    compression_ = uint8_t(code);
+}
+
+void TTiffGraphic::NewImage(int width, int height, TImageFormat format, const TPalette* palette, int xDpi, int yDpi) {
+    TDibGraphic::NewImage(width, height, format, palette, xDpi, yDpi);
+    compression_ = format == ifBW ? tcFaxG4 : tcPackbits;
+}
+
+// ---- reading ----
+
+int TTiffGraphic::GetImageCount(TStream& stream) {
+    MemoryFile file = StreamBytes(stream, memory_);
+    ReleaseOnExit release{memory_};
+    TiffHandle tiff(file);
+    return int(std::clamp<tdir_t>(TIFFNumberOfDirectories(tiff.get()), 1, MaxDirectories));
+}
+
+void TTiffGraphic::LoadImageFromStream(TStream& stream, int index) {
+    MemoryFile file = StreamBytes(stream, memory_);
+    ReleaseOnExit release{memory_};
+    ReadTiff(file.data, size_t(file.size), index, false, true);
+}
+
+void TTiffGraphic::LoadPage(const std::string& fileName, int page) {
+    memory_.LoadFromFile(fileName);
+    ReleaseOnExit release{memory_};
+    ReadTiff(memory_.Memory(), memory_.Data().size(), page, page == -1, false);
+}
+
+void TTiffGraphic::ReadTiff(const uint8_t* data, size_t size, int index, bool headerOnly, bool readResolution) {
+    MemoryFile file{data, size, 0};
+    TiffHandle tiff(file);
+    TIFF* tif = tiff.get();
+
+    if (!headerOnly) {
+        if (index < 1) Fail("TIFFSetDirectory");
+        if (index > 1 && !TIFFSetDirectory(tif, tdir_t(index - 1))) tiff.Fail("TIFFSetDirectory");
+    }
+
+    uint32_t width = 0, length = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+    uint16_t photometric = 0;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    uint16_t compression = TagNone;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool fax = IsFaxTag(compression);
+    uint16_t bitsPerSample = 1;
+    if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample) && !fax) Fail("TIFFGetField BitsPerSample");
+    uint16_t samplesPerPixel = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    uint32_t t4Options = 0;
+    TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &t4Options);
+
+    int xDpi = 0, yDpi = 0;
+    if (readResolution) {
+        uint16_t unit = RESUNIT_INCH;
+        float xRes = 0, yRes = 0;
+        TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xRes);
+        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes);
+        xDpi = ResolutionToDpi(xRes, unit);
+        yDpi = ResolutionToDpi(yRes, unit);
+    }
+
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const bool rgbaRoute = compression == TagJpeg || tiled || photometric == PHOTOMETRIC_SEPARATED ||
+                           photometric == PHOTOMETRIC_YCBCR || bitsPerSample > 8 || planar > PLANARCONFIG_CONTIG;
+
+    // "Samples" here is the whole bytes per pixel of a scanline, so that
+    // 16-bit and extra samples count too; the raster takes at most 24 bits.
+    int64_t scanlineBytes = int64_t(TIFFScanlineSize64(tif));
+    int64_t samples = width ? int64_t(std::nearbyint(double(scanlineBytes) / double(width))) : 1;
+    samples = std::max<int64_t>(samples, 1);
+    int64_t bits = std::min<int64_t>(int64_t(bitsPerSample) * samples, 24);
+
+    infoWidth_ = int(std::min<uint32_t>(width, uint32_t(std::numeric_limits<int>::max())));
+    infoHeight_ = int(std::min<uint32_t>(length, uint32_t(std::numeric_limits<int>::max())));
+    infoBitsPerPixel_ = int(bits);
+    infoCompressionTag_ = compression;
+    if (headerOnly) {
+        int code = WriteCodeOfTag(compression, t4Options, true);
+        if (code >= 0) compression_ = uint8_t(code);
+        return;
+    }
+
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) Fail(Format("Unsupported bit count: %d", int(bits)));
+    // Rows are copied as they are, so the samples must make up exactly the
+    // raster's pixel (or red, green, blue and one ignored sample).
+    if (!rgbaRoute) {
+        int packed = bitsPerSample * samplesPerPixel;
+        bool fits = bits == 24 ? bitsPerSample == 8 && (samplesPerPixel == 3 || samplesPerPixel == 4) : packed == bits;
+        if (!fits) Fail(Format("Unsupported bit count: %d", packed));
+    }
+    const int writeCode = WriteCodeOfTag(compression, t4Options, false);
+    if (writeCode == -1) throw ETiffError(Format("Unsupported compression tag, %d", int(compression)));
+
+    if (fax && photometric == PHOTOMETRIC_MINISBLACK) photometric = PHOTOMETRIC_MINISWHITE;
+
+    TImageFormat format = ifRGB24;
+    TPalette palette{};
+    bool hasPalette = false;
+    if (photometric == PHOTOMETRIC_PALETTE && bits <= 8) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+            tiff.Fail("TIFFGetField ColorMap");
+        int entries = bitsPerSample >= 8 ? 256 : 1 << bitsPerSample;
+        bool small = true;
+        for (int i = 0; i < entries; ++i) small = small && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+        auto scale = [small](uint16_t v) { return uint8_t(small ? v : uint32_t(v) * 255 / 65535); };
+        palette.palNumEntries = uint16_t(entries);
+        for (int i = 0; i < entries; ++i)
+            palette.palPalEntry[i] = TRgbQuad{scale(blue[i]), scale(green[i]), scale(red[i]), 0};
+        hasPalette = true;
+    }
+    if (bits == 1)
+        format = ifBW;
+    else if (bits == 4 && photometric <= PHOTOMETRIC_MINISBLACK)
+        format = ifGray4;
+    else if (bits == 8 && photometric <= PHOTOMETRIC_MINISBLACK)
+        format = ifGray8;
+    else if (hasPalette)
+        format = bitsPerSample <= 4 ? ifColor4 : ifColor8;
+    if (format == ifRGB24 || (format == ifBW && palette.palNumEntries != 2)) hasPalette = false;
+    // The RGBA reader already shows min-is-white data the right way up.
+    const bool invert = photometric == PHOTOMETRIC_MINISWHITE && !rgbaRoute;
+
+    // Bound the raster by what the file can hold before allocating anything.
+    const int64_t dataRowBytes = (int64_t(width) * bitsPerSample * samplesPerPixel + 7) / 8;
+    CheckImageData(width, length, FormatBitCount(format), dataRowBytes * int64_t(length),
+                   ImageDataBound{int64_t(size), MaxExpansion(compression, dataRowBytes)});
+
+    NewImage(int(width), int(length), format, hasPalette ? &palette : nullptr, xDpi, yDpi);
+    if (writeCode >= 0 && CompressionAllowed(writeCode, format)) compression_ = uint8_t(writeCode);
+
+    const int w = int(width), h = int(length);
+    if (rgbaRoute) {
+        char message[1024] = "";
+        if (!TIFFRGBAImageOK(tif, message)) Fail("TIFFReadRGBAImage", message);
+        TIFFRGBAImage img{};
+        if (!TIFFRGBAImageBegin(&img, tif, 1, message)) Fail("TIFFReadRGBAImage", message);
+        struct End {
+            TIFFRGBAImage* img;
+            ~End() { TIFFRGBAImageEnd(img); }
+        } end{&img};
+        // Read in bands of whole strips or tiles so that the RGBA buffer
+        // stays small and no strip is decoded twice.
+        uint32_t unit = 0;
+        if (tiled)
+            TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+        else
+            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+        int64_t band = std::clamp<int64_t>(unit, 1, h);
+        if (band < 64) band = std::min<int64_t>(band * ((64 + band - 1) / band), h);
+        std::vector<uint32_t> raster(size_t(w) * size_t(band));
+        for (int row = 0; row < h; row += int(band)) {
+            int rows = int(std::min<int64_t>(band, h - row));
+            img.row_offset = row;
+            img.col_offset = 0;
+            if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(rows))) tiff.Fail("TIFFReadRGBAImage");
+            // The band's origin is its bottom-left pixel.
+            for (int k = 0; k < rows; ++k) {
+                const uint32_t* src = raster.data() + size_t(k) * size_t(w);
+                int y = row + rows - 1 - k;
+                if (format == ifRGB24) {
+                    uint8_t* dst = ScanLine(y);
+                    for (int x = 0; x < w; ++x, dst += 3) {
+                        uint32_t v = src[x];
+                        dst[0] = uint8_t(TIFFGetB(v));
+                        dst[1] = uint8_t(TIFFGetG(v));
+                        dst[2] = uint8_t(TIFFGetR(v));
+                    }
+                } else {
+                    for (int x = 0; x < w; ++x) {
+                        uint32_t v = src[x];
+                        SetPixel(x, y, MakeColor(uint8_t(TIFFGetR(v)), uint8_t(TIFFGetG(v)), uint8_t(TIFFGetB(v))));
+                    }
+                }
+            }
+        }
+    } else if (fax) {
+        const int64_t copyBytes = std::min<int64_t>(scanlineBytes, Stride());
+        std::vector<uint8_t> line(size_t(std::max<int64_t>(scanlineBytes, 1)));
+        for (int y = 0; y < h; ++y) {
+            if (TIFFReadScanline(tif, line.data(), uint32_t(y), 0) < 0) tiff.Fail("TIFFReadScanline");
+            std::memcpy(ScanLine(y), line.data(), size_t(copyBytes));
+        }
+    } else {
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        if (rowsPerStrip == 0 || rowsPerStrip > uint32_t(h)) rowsPerStrip = uint32_t(h);
+        std::vector<uint8_t> strip(size_t(scanlineBytes) * rowsPerStrip);
+        const size_t copyBytes = size_t(std::min<int64_t>(scanlineBytes, Stride()));
+        const int step = int(samples);
+        for (int row = 0; row < h; row += int(rowsPerStrip)) {
+            int rows = int(std::min<int64_t>(rowsPerStrip, h - row));
+            tmsize_t want = tmsize_t(scanlineBytes) * rows;
+            tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(row), 0), strip.data(), want);
+            if (got < 0) tiff.Fail("TIFFReadEncodedStrip");
+            if (got < want) std::memset(strip.data() + got, 0, size_t(want - got));
+            for (int k = 0; k < rows; ++k) {
+                const uint8_t* src = strip.data() + size_t(k) * size_t(scanlineBytes);
+                uint8_t* dst = ScanLine(row + k);
+                if (format == ifRGB24) {
+                    // Red, green, blue (and an ignored fourth sample) to blue, green, red.
+                    for (int x = 0; x < w; ++x, src += step, dst += 3) {
+                        dst[0] = src[2];
+                        dst[1] = src[1];
+                        dst[2] = src[0];
+                    }
+                } else if (step >= 3) {
+                    for (int x = 0; x < w; ++x, src += step) SetPixel(x, row + k, MakeColor(src[0], src[1], src[2]));
+                } else {
+                    std::memcpy(dst, src, copyBytes);
+                }
+            }
+        }
+    }
+
+    if (invert) TNegativeTransform().Apply(*this);
+}
+
+// ---- writing ----
+
+void TTiffGraphic::WriteTiff(TMemoryStream& file, bool append) {
+    if (Empty()) throw EZudeveraError("Cannot save an empty image");
+    SetCompression(compression_);
+    TiffHandle tiff(file, append);
+    TIFF* tif = tiff.get();
+
+    struct Layout {
+        uint16_t tag;
+        uint32_t rowsPerStrip;
+    };
+    static const Layout Layouts[] = {{TagNone, 16},  {TagPackbits, 16}, {TagFax3, 256}, {TagFax3, 256},
+                                     {TagFax4, 256}, {TagDeflate, 16},  {TagJpeg, 8},   {TagAdobeDeflate, 16}};
+    const Layout& layout = Layouts[compression_];
+    const bool fax = compression_ == tcFaxG3 || compression_ == tcFaxG3_2D || compression_ == tcFaxG4;
+    const int w = Width(), h = Height();
+    const TImageFormat format = ImageFormat();
+    const std::string dateTime = CurrentDateTime();
+
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w)) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    uint16_t bitsPerSample = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
+    switch (format) {
+    case ifBW:
+        bitsPerSample = 1;
+        photometric = fax ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+        break;
+    case ifGray4: bitsPerSample = 4; break;
+    case ifGray8: break;
+    case ifColor4:
+    case ifColor8:
+        bitsPerSample = format == ifColor4 ? 4 : 8;
+        photometric = PHOTOMETRIC_PALETTE;
+        break;
+    case ifRGB24:
+        samples = 3;
+        photometric = PHOTOMETRIC_RGB;
+        break;
+    }
+    ok = ok && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bitsPerSample) &&
+         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples) && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric) &&
+         TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.tag) &&
+         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip) &&
+         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+         TIFFSetField(tif, TIFFTAG_SOFTWARE, "Zudevera Image Library") &&
+         TIFFSetField(tif, TIFFTAG_DATETIME, dateTime.c_str()) &&
+         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+         TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(XDpi())) && TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(YDpi()));
+    if (ok && (compression_ == tcFaxG3 || compression_ == tcFaxG3_2D))
+        ok = TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t(compression_ == tcFaxG3_2D ? GROUP3OPT_2DENCODING : 0));
+    if (ok && photometric == PHOTOMETRIC_PALETTE) {
+        // The map always has 2^bits entries (libtiff reads that many);
+        // 8-bit colours are stretched to the full 16-bit range.
+        std::vector<uint16_t> red(size_t(1) << bitsPerSample), green(red.size()), blue(red.size());
+        const TPalette& pal = Palette();
+        for (size_t i = 0; i < red.size() && i < pal.palNumEntries; ++i) {
+            red[i] = uint16_t(pal.palPalEntry[i].rgbRed * 257);
+            green[i] = uint16_t(pal.palPalEntry[i].rgbGreen * 257);
+            blue[i] = uint16_t(pal.palPalEntry[i].rgbBlue * 257);
+        }
+        ok = TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+    if (!ok) tiff.Fail("TIFFSetField");
+
+    // Whole strips go to the encoder at once (rows top down), which lets
+    // libtiff use its fastest deflate path.
+    const size_t rowBytes = size_t(TIFFScanlineSize64(tif));
+    std::vector<uint8_t> strip(rowBytes * layout.rowsPerStrip);
+    for (int row = 0; row < h; row += int(layout.rowsPerStrip)) {
+        int rows = std::min(int(layout.rowsPerStrip), h - row);
+        for (int k = 0; k < rows; ++k) {
+            const uint8_t* src = ScanLine(row + k);
+            uint8_t* dst = strip.data() + size_t(k) * rowBytes;
+            if (format == ifRGB24) {
+                for (int x = 0; x < w; ++x, src += 3, dst += 3) {
+                    dst[0] = src[2];
+                    dst[1] = src[1];
+                    dst[2] = src[0];
+                }
+            } else if (fax) {
+                for (size_t i = 0; i < rowBytes; ++i) dst[i] = uint8_t(~src[i]);
+            } else {
+                std::memcpy(dst, src, rowBytes);
+            }
+        }
+        if (TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(row), 0), strip.data(),
+                                  tmsize_t(rowBytes * size_t(rows))) < 0)
+            tiff.Fail("TIFFWriteScanLine");
+    }
+    if (!TIFFWriteDirectory(tif)) tiff.Fail("TIFFWriteDirectory");
+}
+
+void TTiffGraphic::SaveToStream(TStream& stream) {
+    TMemoryStream file;
+    WriteTiff(file, false);
+    stream.WriteBuffer(file.Memory(), file.Data().size());
+}
+
+void TTiffGraphic::AppendToStream(TStream& stream) {
+    if (stream.Size() == 0) {
+        SaveToStream(stream);
+        return;
+    }
+    TMemoryStream file;
+    file.CopyFrom(stream, 0);
+    file.SetPosition(0);
+    WriteTiff(file, true);
+    stream.SetPosition(0);
+    stream.WriteBuffer(file.Memory(), file.Data().size());
+}
+
+} // namespace lumora
