@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <numeric>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -62,6 +62,39 @@ std::optional<FileId> IdOf(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileId{st.st_dev, st.st_ino};
 }
+
+// stat() for many paths in sorted order: paths of one folder come together,
+// so the folder is looked up once and each file relative to it.
+class FolderStat {
+public:
+    FolderStat() = default;
+    FolderStat(const FolderStat&) = delete;
+    FolderStat& operator=(const FolderStat&) = delete;
+    ~FolderStat() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool Stat(const std::string& path, struct stat& st) {
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos) return ::stat(path.c_str(), &st) == 0;
+        std::string_view folder(path.data(), slash + 1);
+        if (!valid_ || folder != folder_) {
+            if (fd_ >= 0) ::close(fd_);
+            folder_.assign(folder);
+            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            valid_ = true;
+        }
+        if (fd_ < 0) return false;
+        const char* name = path.c_str() + slash + 1;
+        if (*name == 0) return false;
+        return ::fstatat(fd_, name, &st, 0) == 0;
+    }
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+    bool valid_ = false;
+};
 
 } // namespace
 
@@ -156,38 +189,95 @@ bool SameFilePath(const std::string& a, const std::string& b) {
 
 void SortPathList(std::vector<std::string>& entries, bool checkExistence) {
     const size_t n = entries.size();
-    std::vector<uint32_t> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    // Stable, so of entries naming the same file the earliest in the list stays.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t x, uint32_t y) { return CompareNoCase(entries[x], entries[y]) < 0; });
+    // Upper-cased keys side by side in one buffer, so comparing is a memcmp.
+    struct Key {
+        size_t offset;
+        uint32_t length;
+        uint32_t index;
+    };
+    size_t total = 0;
+    for (const std::string& e : entries)
+        total += e.size();
+    std::string keys;
+    keys.resize(total);
+    std::vector<Key> order;
+    order.reserve(n);
+    size_t offset = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& e = entries[i];
+        for (size_t k = 0; k < e.size(); ++k)
+            keys[offset + k] = char(UpperAscii((unsigned char)e[k]));
+        order.push_back({offset, uint32_t(e.size()), uint32_t(i)});
+        offset += e.size();
+    }
+    auto compareKeys = [&](const Key& a, const Key& b) {
+        int c = std::memcmp(keys.data() + a.offset, keys.data() + b.offset, std::min(a.length, b.length));
+        if (c != 0) return c;
+        return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+    };
+    // Equal keys stay in list order, so of entries naming the same file the
+    // earliest in the list is the one kept.
+    std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
+        int c = compareKeys(a, b);
+        return c != 0 ? c < 0 : a.index < b.index;
+    });
 
     std::vector<std::string> sorted;
     sorted.reserve(std::max(n, TBookmarkList::InitialCapacity));
-    std::unordered_set<std::string> spellings;
+    // What stat said about a kept entry: unknown, no regular file, a regular file.
+    enum : int8_t { Unknown, Missing, Regular };
+    std::vector<int8_t> state;
+    state.reserve(n);
+    std::unordered_set<std::string_view> spellings;
+    std::vector<std::pair<uint32_t, int8_t>> groupKept;
     std::unordered_set<FileId, FileIdHash> files;
+    FolderStat folderStat;
     for (size_t g = 0; g < n;) {
         size_t end = g + 1;
-        while (end < n && CompareNoCase(entries[order[g]], entries[order[end]]) == 0)
+        while (end < n && compareKeys(order[g], order[end]) == 0)
             ++end;
         if (end == g + 1) {
-            sorted.push_back(std::move(entries[order[g]]));
+            sorted.push_back(std::move(entries[order[g].index]));
+            state.push_back(Unknown);
         } else {
             // Names equal but for letter case: one entry per spelling, and one
             // per file where the file system folds case.
             spellings.clear();
             files.clear();
+            groupKept.clear();
             for (size_t k = g; k < end; ++k) {
-                std::string& entry = entries[order[k]];
+                const std::string& entry = entries[order[k].index];
                 if (!spellings.insert(entry).second) continue;
-                if (std::optional<FileId> id = IdOf(entry); id && !files.insert(*id).second) continue;
-                sorted.push_back(std::move(entry));
+                struct stat st{};
+                int8_t found = Missing;
+                if (folderStat.Stat(entry, st)) {
+                    if (!files.insert(FileId{st.st_dev, st.st_ino}).second) continue;
+                    found = S_ISREG(st.st_mode) ? Regular : Missing;
+                }
+                groupKept.emplace_back(order[k].index, found);
+            }
+            // Moved only now: the spellings above point into the entries.
+            for (auto [index, found] : groupKept) {
+                sorted.push_back(std::move(entries[index]));
+                state.push_back(found);
             }
         }
         g = end;
     }
-    if (checkExistence && sorted.size() > 1)
-        std::erase_if(sorted, [](const std::string& p) { return !RegularFileExists(p); });
+    if (checkExistence && sorted.size() > 1) {
+        size_t kept = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            bool exists = state[i] == Regular;
+            if (state[i] == Unknown) {
+                struct stat st{};
+                exists = folderStat.Stat(sorted[i], st) && S_ISREG(st.st_mode);
+            }
+            if (!exists) continue;
+            if (kept != i) sorted[kept] = std::move(sorted[i]);
+            ++kept;
+        }
+        sorted.resize(kept);
+    }
     entries = std::move(sorted);
 }
 
