@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned sum = 0;
         for (int y = 0; y < image.Height(); ++y) {
             const uint8_t* row = image.ScanLine(y);
-            for (int i = 0; i < image.Stride(); ++i) sum += row[i];
+            for (int i = 0; i < image.Stride(); ++i)
+                sum += row[i];
         }
         volatile unsigned sink = sum;
         (void)sink;

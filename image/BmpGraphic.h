@@ -8,7 +8,9 @@ namespace lumora {
 class TBmpGraphic : public TDibGraphic {
 public:
     std::string ClassName() const override { return "TBmpGraphic"; }
-    std::unique_ptr<TDibGraphic> NewInstance() const override { return std::make_unique<TBmpGraphic>(); }
+    std::unique_ptr<TDibGraphic> NewInstance() const override {
+        return std::make_unique<TBmpGraphic>();
+    }
 
     // Common bottom-up files go through the bitmap-module layer; everything
     // else it refuses (top-down rows, bit fields, 16/32 bits, V4/V5 headers)

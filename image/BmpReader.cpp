@@ -16,7 +16,9 @@ namespace {
 
 constexpr uint32_t BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiAlphaBitfields = 6;
 
-[[noreturn]] void Fail(const std::string& message) { throw EInvalidGraphic(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw EInvalidGraphic(message);
+}
 
 // One colour channel of a bit-field pixel, scaled to 0..255.
 struct Channel {
@@ -62,7 +64,8 @@ BmpFileInfo ReadBmpFileInfo(TStream& stream) {
     if (!ReadAt(stream, base + 14, ih, 4)) Fail("The BMP header is truncated");
     uint32_t size = Get32(ih);
     info.headerSize = size;
-    if (size != 12 && (size < 16 || size > 4096)) Fail(Format("Unsupported BMP header size %u", unsigned(size)));
+    if (size != 12 && (size < 16 || size > 4096))
+        Fail(Format("Unsupported BMP header size %u", unsigned(size)));
     size_t have = std::min<size_t>(size, sizeof ih);
     if (!ReadAt(stream, base + 14, ih, have)) Fail("The BMP header is truncated");
     unsigned planes;
@@ -98,17 +101,21 @@ BmpFileInfo ReadBmpFileInfo(TStream& stream) {
     if (!(c == BiRgb || (c == BiRle8 && bits == 8) || (c == BiRle4 && bits == 4) ||
           (bitfields && (bits == 16 || bits == 32))))
         Fail(Format("Unsupported BMP compression %u with %d bits", unsigned(c), bits));
-    if (info.topDown && (c == BiRle8 || c == BiRle4)) Fail("A compressed BMP cannot be stored top-down");
+    if (info.topDown && (c == BiRle8 || c == BiRle4))
+        Fail("A compressed BMP cannot be stored top-down");
 
     int64_t tableOffset = base + 14 + size;
     if (bitfields) {
         if (size >= 52) {
-            for (int i = 0; i < 3; ++i) info.masks[i] = Get32(ih + 40 + 4 * i);
+            for (int i = 0; i < 3; ++i)
+                info.masks[i] = Get32(ih + 40 + 4 * i);
         } else {
             uint8_t m[16];
             size_t count = c == BiAlphaBitfields ? 16 : 12;
-            if (!ReadAt(stream, tableOffset, m, count)) Fail("The BMP bit-field masks are truncated");
-            for (int i = 0; i < 3; ++i) info.masks[i] = Get32(m + 4 * i);
+            if (!ReadAt(stream, tableOffset, m, count))
+                Fail("The BMP bit-field masks are truncated");
+            for (int i = 0; i < 3; ++i)
+                info.masks[i] = Get32(m + 4 * i);
             tableOffset += int64_t(count);
         }
     } else if (bits == 16) {
@@ -123,9 +130,11 @@ BmpFileInfo ReadBmpFileInfo(TStream& stream) {
     info.paletteOffset = tableOffset;
     if (bits <= 8) {
         uint32_t full = 1u << bits;
-        info.paletteEntries = int(size == 12 || colorsUsed == 0 || colorsUsed > full ? full : colorsUsed);
+        info.paletteEntries =
+            int(size == 12 || colorsUsed == 0 || colorsUsed > full ? full : colorsUsed);
     }
-    if (info.dataOffset == 0) info.dataOffset = tableOffset + int64_t(info.paletteEntries) * info.paletteEntrySize;
+    if (info.dataOffset == 0)
+        info.dataOffset = tableOffset + int64_t(info.paletteEntries) * info.paletteEntrySize;
     return info;
 }
 
@@ -151,7 +160,8 @@ void ReadBmpImage(TStream& stream, TDibGraphic& image) {
     if (bits <= 8) {
         uint8_t raw[256 * 4];
         size_t bytes = size_t(info.paletteEntries) * size_t(info.paletteEntrySize);
-        if (!ReadAt(stream, info.paletteOffset, raw, bytes)) Fail("The BMP colour table is truncated");
+        if (!ReadAt(stream, info.paletteOffset, raw, bytes))
+            Fail("The BMP colour table is truncated");
         palette.palNumEntries = uint16_t(info.paletteEntries);
         for (int i = 0; i < info.paletteEntries; ++i) {
             const uint8_t* e = raw + size_t(i) * size_t(info.paletteEntrySize);
@@ -161,7 +171,8 @@ void ReadBmpImage(TStream& stream, TDibGraphic& image) {
     TImageFormat format = bits == 1 ? ifBW : bits == 4 ? ifColor4 : bits == 8 ? ifColor8 : ifRGB24;
     int xDpi = info.hasResolution ? ImportDpi(info.xPelsPerMeter) : 0;
     int yDpi = info.hasResolution ? ImportDpi(info.yPelsPerMeter) : 0;
-    image.NewImage(int(width), int(height), format, format == ifRGB24 ? nullptr : &palette, xDpi, yDpi);
+    image.NewImage(int(width), int(height), format, format == ifRGB24 ? nullptr : &palette, xDpi,
+                   yDpi);
 
     const int64_t stride = image.Stride();
     const int w = int(width), h = int(height);

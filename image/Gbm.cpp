@@ -66,12 +66,14 @@ size_t TByteSource::Take(uint8_t* out, size_t count) {
     return done;
 }
 
-void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t* data, int64_t stride) {
+void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t* data,
+                  int64_t stride) {
     std::memset(data, 0, size_t(stride) * size_t(height));
     auto put = [&](uint8_t* row, int x, int v) {
         if (rle4) {
             uint8_t& b = row[x >> 1];
-            b = (x & 1) ? uint8_t((b & 0xF0) | (v & 0x0F)) : uint8_t((b & 0x0F) | ((v & 0x0F) << 4));
+            b = (x & 1) ? uint8_t((b & 0xF0) | (v & 0x0F))
+                        : uint8_t((b & 0x0F) | ((v & 0x0F) << 4));
         } else {
             row[x] = uint8_t(v);
         }
@@ -88,7 +90,8 @@ void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t
             int n = std::min(count, width - x);
             if (rle4) {
                 int hi = value >> 4, lo = value & 0x0F;
-                for (int i = 0; i < n; ++i) put(row, x + i, (i & 1) ? lo : hi);
+                for (int i = 0; i < n; ++i)
+                    put(row, x + i, (i & 1) ? lo : hi);
             } else if (n > 0) {
                 std::memset(row + x, value, size_t(n));
             }
@@ -108,10 +111,13 @@ void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t
             int bytes = rle4 ? (value + 1) / 2 : value;
             int padded = bytes + (bytes & 1);
             size_t got = source.Take(literal, size_t(padded));
-            int pixels = std::min<int>(value, rle4 ? int(std::min<size_t>(got, size_t(bytes))) * 2 : int(got));
+            int pixels = std::min<int>(value, rle4 ? int(std::min<size_t>(got, size_t(bytes))) * 2
+                                                   : int(got));
             int n = std::min(pixels, width - x);
             for (int i = 0; i < n; ++i)
-                put(row, x + i, rle4 ? ((i & 1) ? (literal[i >> 1] & 0x0F) : (literal[i >> 1] >> 4)) : literal[i]);
+                put(row, x + i,
+                    rle4 ? ((i & 1) ? (literal[i >> 1] & 0x0F) : (literal[i >> 1] >> 4))
+                         : literal[i]);
             x = std::min(width, x + value);
             if (got < size_t(padded)) break;
         }
@@ -134,9 +140,11 @@ void LoadFileStart(const std::string& path, TMemoryStream& into, size_t maxBytes
 bool GbmHasOption(std::string_view options, std::string_view word) {
     size_t i = 0;
     while (i < options.size()) {
-        while (i < options.size() && options[i] == ' ') ++i;
+        while (i < options.size() && options[i] == ' ')
+            ++i;
         size_t j = i;
-        while (j < options.size() && options[j] != ' ') ++j;
+        while (j < options.size() && options[j] != ' ')
+            ++j;
         if (j > i && options.substr(i, j - i) == word) return true;
         i = j;
     }
@@ -147,7 +155,8 @@ bool GbmGuessFileType(std::string_view fileName, GbmFileType& type) {
     size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos) return false;
     std::string ext(fileName.substr(dot + 1));
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     if (ext == "bmp" || ext == "dib") {
         type = GbmFileType::Bmp;
     } else if (ext == "pcx") {
@@ -164,8 +173,7 @@ namespace {
 
 // Stream failures inside a step become a status: the wrappers only say
 // which step failed.
-template <typename F>
-GbmStatus Guarded(GbmStatus onStreamError, F&& step) {
+template <typename F> GbmStatus Guarded(GbmStatus onStreamError, F&& step) {
     try {
         return step();
     } catch (const EStreamError&) {
@@ -175,25 +183,33 @@ GbmStatus Guarded(GbmStatus onStreamError, F&& step) {
 
 } // namespace
 
-GbmStatus GbmReadHeader(GbmFileType type, TStream& stream, std::string_view options, GbmHeader& header) {
+GbmStatus GbmReadHeader(GbmFileType type, TStream& stream, std::string_view options,
+                        GbmHeader& header) {
     header = GbmHeader{};
     return Guarded(GbmStatus::ReadError, [&] {
         switch (type) {
-        case GbmFileType::Bmp: return BmpReadHeader(stream, options, header);
-        case GbmFileType::Pcx: return PcxReadHeader(stream, options, header);
-        case GbmFileType::Tga: return TgaReadHeader(stream, options, header);
+        case GbmFileType::Bmp:
+            return BmpReadHeader(stream, options, header);
+        case GbmFileType::Pcx:
+            return PcxReadHeader(stream, options, header);
+        case GbmFileType::Tga:
+            return TgaReadHeader(stream, options, header);
         }
         return GbmStatus::Unsupported;
     });
 }
 
-GbmStatus GbmReadPalette(GbmFileType type, TStream& stream, GbmHeader& header, GbmRgb palette[256]) {
+GbmStatus GbmReadPalette(GbmFileType type, TStream& stream, GbmHeader& header,
+                         GbmRgb palette[256]) {
     std::fill(palette, palette + 256, GbmRgb{});
     return Guarded(GbmStatus::BadPalette, [&] {
         switch (type) {
-        case GbmFileType::Bmp: return BmpReadPalette(stream, header, palette);
-        case GbmFileType::Pcx: return PcxReadPalette(stream, header, palette);
-        case GbmFileType::Tga: return TgaReadPalette(stream, header, palette);
+        case GbmFileType::Bmp:
+            return BmpReadPalette(stream, header, palette);
+        case GbmFileType::Pcx:
+            return PcxReadPalette(stream, header, palette);
+        case GbmFileType::Tga:
+            return TgaReadPalette(stream, header, palette);
         }
         return GbmStatus::Unsupported;
     });
@@ -202,30 +218,42 @@ GbmStatus GbmReadPalette(GbmFileType type, TStream& stream, GbmHeader& header, G
 void GbmDataBound(GbmFileType type, TStream& stream, const GbmHeader& header, int64_t& dataBytes,
                   ImageDataBound& bound) {
     switch (type) {
-    case GbmFileType::Bmp: BmpDataBound(stream, header, dataBytes, bound); break;
-    case GbmFileType::Pcx: PcxDataBound(stream, header, dataBytes, bound); break;
-    case GbmFileType::Tga: TgaDataBound(stream, header, dataBytes, bound); break;
+    case GbmFileType::Bmp:
+        BmpDataBound(stream, header, dataBytes, bound);
+        break;
+    case GbmFileType::Pcx:
+        PcxDataBound(stream, header, dataBytes, bound);
+        break;
+    case GbmFileType::Tga:
+        TgaDataBound(stream, header, dataBytes, bound);
+        break;
     }
 }
 
 GbmStatus GbmReadData(GbmFileType type, TStream& stream, const GbmHeader& header, uint8_t* data) {
     return Guarded(GbmStatus::ReadError, [&] {
         switch (type) {
-        case GbmFileType::Bmp: return BmpReadData(stream, header, data);
-        case GbmFileType::Pcx: return PcxReadData(stream, header, data);
-        case GbmFileType::Tga: return TgaReadData(stream, header, data);
+        case GbmFileType::Bmp:
+            return BmpReadData(stream, header, data);
+        case GbmFileType::Pcx:
+            return PcxReadData(stream, header, data);
+        case GbmFileType::Tga:
+            return TgaReadData(stream, header, data);
         }
         return GbmStatus::Unsupported;
     });
 }
 
-GbmStatus GbmWrite(GbmFileType type, TStream& stream, const GbmHeader& header, const GbmRgb palette[256],
-                   const uint8_t* data, std::string_view) {
+GbmStatus GbmWrite(GbmFileType type, TStream& stream, const GbmHeader& header,
+                   const GbmRgb palette[256], const uint8_t* data, std::string_view) {
     return Guarded(GbmStatus::WriteError, [&] {
         switch (type) {
-        case GbmFileType::Pcx: return PcxWrite(stream, header, palette, data);
-        case GbmFileType::Tga: return TgaWrite(stream, header, palette, data);
-        case GbmFileType::Bmp: break; // BMP is written by TBmpGraphic itself
+        case GbmFileType::Pcx:
+            return PcxWrite(stream, header, palette, data);
+        case GbmFileType::Tga:
+            return TgaWrite(stream, header, palette, data);
+        case GbmFileType::Bmp:
+            break; // BMP is written by TBmpGraphic itself
         }
         return GbmStatus::Unsupported;
     });
@@ -246,26 +274,39 @@ GbmFileType GuessOrThrow(const std::string& fileName) {
 GbmInfo GbmReadInfo(TStream& stream, const std::string& fileName, const std::string& options) {
     GbmFileType type = GuessOrThrow(fileName);
     GbmHeader header;
-    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok) throw EGbmError("gbm_read_header failed.");
+    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok)
+        throw EGbmError("gbm_read_header failed.");
     return GbmInfo{header.width, header.height, header.bpp};
 }
 
-void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileName, const std::string& options) {
+void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileName,
+                  const std::string& options) {
     GbmFileType type = GuessOrThrow(fileName);
     GbmHeader header;
-    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok) throw EGbmError("gbm_read_header failed.");
+    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok)
+        throw EGbmError("gbm_read_header failed.");
     TImageFormat format;
     switch (header.bpp) {
-    case 1: format = ifBW; break;
-    case 4: format = ifColor4; break;
-    case 8: format = ifColor8; break;
-    case 24: format = ifRGB24; break;
-    default: throw EGbmError("Invalid image format");
+    case 1:
+        format = ifBW;
+        break;
+    case 4:
+        format = ifColor4;
+        break;
+    case 8:
+        format = ifColor8;
+        break;
+    case 24:
+        format = ifRGB24;
+        break;
+    default:
+        throw EGbmError("Invalid image format");
     }
     TPalette palette;
     if (format != ifRGB24) {
         GbmRgb rgb[256];
-        if (GbmReadPalette(type, stream, header, rgb) != GbmStatus::Ok) throw EGbmError("gbm_read_header failed.");
+        if (GbmReadPalette(type, stream, header, rgb) != GbmStatus::Ok)
+            throw EGbmError("gbm_read_header failed.");
         palette.palVersion = 0x300;
         palette.palNumEntries = uint16_t(1u << header.bpp);
         for (int i = 0; i < palette.palNumEntries; ++i)
@@ -276,8 +317,10 @@ void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileNa
     ImageDataBound bound;
     GbmDataBound(type, stream, header, dataBytes, bound);
     CheckImageData(header.width, header.height, header.bpp, dataBytes, bound);
-    image.NewImage(header.width, header.height, format, format == ifRGB24 ? nullptr : &palette, 0, 0);
-    if (GbmReadData(type, stream, header, image.Bits()) != GbmStatus::Ok) throw EGbmError("gbm_read_data failed.");
+    image.NewImage(header.width, header.height, format, format == ifRGB24 ? nullptr : &palette, 0,
+                   0);
+    if (GbmReadData(type, stream, header, image.Bits()) != GbmStatus::Ok)
+        throw EGbmError("gbm_read_data failed.");
 }
 
 void GbmWriteImage(TStream& stream, const TDibGraphic& image, const std::string& fileName) {
@@ -292,9 +335,11 @@ void GbmWriteImage(TStream& stream, const TDibGraphic& image, const std::string&
     if (format != ifRGB24) {
         const TPalette& pal = image.Palette();
         for (int i = 0; i < pal.palNumEntries && i < 256; ++i)
-            rgb[i] = GbmRgb{pal.palPalEntry[i].rgbRed, pal.palPalEntry[i].rgbGreen, pal.palPalEntry[i].rgbBlue};
+            rgb[i] = GbmRgb{pal.palPalEntry[i].rgbRed, pal.palPalEntry[i].rgbGreen,
+                            pal.palPalEntry[i].rgbBlue};
     }
-    if (GbmWrite(type, stream, header, rgb, image.Bits(), "") != GbmStatus::Ok) throw EGbmError("gbm_write failed.");
+    if (GbmWrite(type, stream, header, rgb, image.Bits(), "") != GbmStatus::Ok)
+        throw EGbmError("gbm_write failed.");
 }
 
 } // namespace lumora

@@ -21,13 +21,13 @@ enum class GbmFileType { Bmp, Pcx, Tga };
 
 enum class GbmStatus {
     Ok,
-    BadSignature,   // not this format at all
-    BadHeader,      // a header field out of range
-    Unsupported,    // a valid variant this layer does not read
-    BadPalette,     // palette missing or malformed
-    ReadError,      // the file ended early or the data is malformed
-    WriteError,     // the stream refused bytes
-    BadArgument,    // depth or option the writer cannot handle
+    BadSignature, // not this format at all
+    BadHeader,    // a header field out of range
+    Unsupported,  // a valid variant this layer does not read
+    BadPalette,   // palette missing or malformed
+    ReadError,    // the file ended early or the data is malformed
+    WriteError,   // the stream refused bytes
+    BadArgument,  // depth or option the writer cannot handle
 };
 
 struct GbmRgb {
@@ -73,7 +73,8 @@ struct GbmHeader {
 
 // Steps of the layer. Every step reads from the stream's offset 0 onwards.
 bool GbmGuessFileType(std::string_view fileName, GbmFileType& type);
-GbmStatus GbmReadHeader(GbmFileType type, TStream& stream, std::string_view options, GbmHeader& header);
+GbmStatus GbmReadHeader(GbmFileType type, TStream& stream, std::string_view options,
+                        GbmHeader& header);
 // 2^bpp entries; unlisted entries black.
 GbmStatus GbmReadPalette(GbmFileType type, TStream& stream, GbmHeader& header, GbmRgb palette[256]);
 // How many bytes the pixel data decodes to and how much the file can hold,
@@ -82,8 +83,8 @@ void GbmDataBound(GbmFileType type, TStream& stream, const GbmHeader& header, in
                   ImageDataBound& bound);
 // data: height rows of DibStride(width, bpp) bytes, bottom row first.
 GbmStatus GbmReadData(GbmFileType type, TStream& stream, const GbmHeader& header, uint8_t* data);
-GbmStatus GbmWrite(GbmFileType type, TStream& stream, const GbmHeader& header, const GbmRgb palette[256],
-                   const uint8_t* data, std::string_view options);
+GbmStatus GbmWrite(GbmFileType type, TStream& stream, const GbmHeader& header,
+                   const GbmRgb palette[256], const uint8_t* data, std::string_view options);
 
 // ---- wrappers raising EGbmError ----
 
@@ -97,14 +98,14 @@ struct GbmInfo {
 GbmInfo GbmReadInfo(TStream& stream, const std::string& fileName, const std::string& options);
 // Reads a whole image into image (NewImage at resolution 0, 0). Size-guard
 // refusals (EImageTooLarge) pass through unchanged.
-void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileName, const std::string& options);
+void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileName,
+                  const std::string& options);
 // Writes image at the stream's position.
 void GbmWriteImage(TStream& stream, const TDibGraphic& image, const std::string& fileName);
 
 // Runs read(s) on a stream whose offset 0 is the current position of stream,
 // so that readers can work with absolute file offsets.
-template <typename F>
-void WithStreamFromHere(TStream& stream, F&& read) {
+template <typename F> void WithStreamFromHere(TStream& stream, F&& read) {
     int64_t start = stream.Position();
     if (start == 0) {
         read(stream);

@@ -14,7 +14,9 @@ constexpr uint32_t CompressionNone = 0;
 constexpr uint32_t CompressionRle8 = 1;
 constexpr uint32_t CompressionRle4 = 2;
 
-int Brightness(const GbmRgb& c) { return 30 * c.r + 60 * c.g + 10 * c.b; }
+int Brightness(const GbmRgb& c) {
+    return 30 * c.r + 60 * c.g + 10 * c.b;
+}
 
 } // namespace
 
@@ -92,18 +94,21 @@ GbmStatus BmpReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]
     }
     // Without "inv" a two-colour image is brought into (darker, lighter)
     // order; the data step then complements the bits to match.
-    p.bmpFlipMono = !p.bmpKeepOrder && header.bpp == 1 && Brightness(palette[0]) > Brightness(palette[1]);
+    p.bmpFlipMono =
+        !p.bmpKeepOrder && header.bpp == 1 && Brightness(palette[0]) > Brightness(palette[1]);
     if (p.bmpFlipMono) std::swap(palette[0], palette[1]);
     return GbmStatus::Ok;
 }
 
-void BmpDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes, ImageDataBound& bound) {
+void BmpDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes,
+                  ImageDataBound& bound) {
     const GbmPrivate& p = header.priv;
     int64_t stride = DibStride(header.width, header.bpp);
     bound.availableBytes = std::max<int64_t>(0, stream.Size() - p.bmpDataOffset);
     if (p.bmpCompression == CompressionNone) {
         // The last row's padding may be missing.
-        dataBytes = stride * (int64_t(header.height) - 1) + (int64_t(header.width) * header.bpp + 7) / 8;
+        dataBytes =
+            stride * (int64_t(header.height) - 1) + (int64_t(header.width) * header.bpp + 7) / 8;
         bound.maxExpansion = 1;
     } else {
         // A two-byte run gives at most 255 pixels.
@@ -119,16 +124,19 @@ GbmStatus BmpReadData(TStream& stream, const GbmHeader& header, uint8_t* data) {
     int64_t fileSize = stream.Size();
     if (p.bmpDataOffset >= fileSize) return GbmStatus::ReadError;
     if (p.bmpCompression == CompressionNone) {
-        size_t need = size_t(stride) * size_t(header.height - 1) + size_t((int64_t(header.width) * header.bpp + 7) / 8);
+        size_t need = size_t(stride) * size_t(header.height - 1) +
+                      size_t((int64_t(header.width) * header.bpp + 7) / 8);
         size_t got = ReadUpTo(stream, p.bmpDataOffset, data, total);
         if (got < need) return GbmStatus::ReadError;
         std::memset(data + got, 0, total - got);
         if (p.bmpFlipMono)
-            for (size_t i = 0; i < total; ++i) data[i] = uint8_t(~data[i]);
+            for (size_t i = 0; i < total; ++i)
+                data[i] = uint8_t(~data[i]);
         return GbmStatus::Ok;
     }
     TByteSource source(stream, p.bmpDataOffset, fileSize);
-    DecodeBmpRle(source, p.bmpCompression == CompressionRle4, header.width, header.height, data, stride);
+    DecodeBmpRle(source, p.bmpCompression == CompressionRle4, header.width, header.height, data,
+                 stride);
     return GbmStatus::Ok;
 }
 

@@ -11,7 +11,9 @@
 
 namespace lumora::gbm_detail {
 
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -58,31 +60,39 @@ private:
 // stride. Pixels the data does not set are 0. Runs and deltas that leave the
 // row or the image are clipped; the decoder stops at the end-of-bitmap escape
 // or when the data runs out.
-void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t* data, int64_t stride);
+void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t* data,
+                  int64_t stride);
 
 // Format modules.
 GbmStatus BmpReadHeader(TStream& stream, std::string_view options, GbmHeader& header);
 GbmStatus BmpReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]);
-void BmpDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes, ImageDataBound& bound);
+void BmpDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes,
+                  ImageDataBound& bound);
 GbmStatus BmpReadData(TStream& stream, const GbmHeader& header, uint8_t* data);
 
 GbmStatus PcxReadHeader(TStream& stream, std::string_view options, GbmHeader& header);
 GbmStatus PcxReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]);
-void PcxDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes, ImageDataBound& bound);
+void PcxDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes,
+                  ImageDataBound& bound);
 GbmStatus PcxReadData(TStream& stream, const GbmHeader& header, uint8_t* data);
-GbmStatus PcxWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256], const uint8_t* data);
+GbmStatus PcxWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256],
+                   const uint8_t* data);
 
 GbmStatus TgaReadHeader(TStream& stream, std::string_view options, GbmHeader& header);
 GbmStatus TgaReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]);
-void TgaDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes, ImageDataBound& bound);
+void TgaDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes,
+                  ImageDataBound& bound);
 GbmStatus TgaReadData(TStream& stream, const GbmHeader& header, uint8_t* data);
-GbmStatus TgaWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256], const uint8_t* data);
+GbmStatus TgaWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256],
+                   const uint8_t* data);
 
 // Collects output into large chunks so that writers hand the stream whole
 // blocks instead of single bytes.
 class TChunkWriter {
 public:
-    explicit TChunkWriter(TStream& stream, size_t chunk = 1 << 20) : stream_(stream) { buffer_.reserve(chunk); }
+    explicit TChunkWriter(TStream& stream, size_t chunk = 1 << 20) : stream_(stream) {
+        buffer_.reserve(chunk);
+    }
     void Put(uint8_t b) {
         buffer_.push_back(b);
         if (buffer_.size() >= buffer_.capacity()) Flush();

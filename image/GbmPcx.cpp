@@ -15,7 +15,9 @@ namespace {
 constexpr int PcxHeaderSize = 128;
 constexpr int PcxTrailerSize = 769; // the byte 12 and 256 (red, green, blue) entries
 
-int Brightness(const GbmRgb& c) { return 30 * c.r + 60 * c.g + 10 * c.b; }
+int Brightness(const GbmRgb& c) {
+    return 30 * c.r + 60 * c.g + 10 * c.b;
+}
 
 int64_t DataEnd(TStream& stream, const GbmHeader& header) {
     int64_t end = stream.Size();
@@ -30,7 +32,8 @@ GbmStatus PcxReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
     if (!ReadAt(stream, 0, h, sizeof h)) return GbmStatus::BadSignature;
     if (h[0] != 10) return GbmStatus::BadSignature;
     int version = h[1];
-    if (version != 0 && version != 1 && version != 2 && version != 3 && version != 5) return GbmStatus::Unsupported;
+    if (version != 0 && version != 1 && version != 2 && version != 3 && version != 5)
+        return GbmStatus::Unsupported;
     if (h[2] != 1) return GbmStatus::Unsupported;
     int bitsPerPlane = h[3], planes = h[65];
     int bpp;
@@ -83,14 +86,17 @@ GbmStatus PcxReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]
         uint8_t t[PcxTrailerSize];
         if (!ReadAt(stream, size - PcxTrailerSize, t, sizeof t)) return GbmStatus::BadPalette;
         if (t[0] != 12) return GbmStatus::BadPalette;
-        for (int i = 0; i < 256; ++i) palette[i] = GbmRgb{t[1 + 3 * i], t[2 + 3 * i], t[3 + 3 * i]};
+        for (int i = 0; i < 256; ++i)
+            palette[i] = GbmRgb{t[1 + 3 * i], t[2 + 3 * i], t[3 + 3 * i]};
         return GbmStatus::Ok;
     }
-    default: return GbmStatus::Ok;
+    default:
+        return GbmStatus::Ok;
     }
 }
 
-void PcxDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes, ImageDataBound& bound) {
+void PcxDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes,
+                  ImageDataBound& bound) {
     const GbmPrivate& p = header.priv;
     dataBytes = int64_t(header.height) * p.pcxPlanes * p.pcxBytesPerLine;
     bound.availableBytes = DataEnd(stream, header) - PcxHeaderSize;
@@ -139,7 +145,8 @@ GbmStatus PcxReadData(TStream& stream, const GbmHeader& header, uint8_t* data) {
             for (int x = 0; x < width; ++x) {
                 int bit = 7 - (x & 7), byte = x >> 3;
                 int v = ((src[byte] >> bit) & 1) | (((src[bpl + byte] >> bit) & 1) << 1) |
-                        (((src[2 * bpl + byte] >> bit) & 1) << 2) | (((src[3 * bpl + byte] >> bit) & 1) << 3);
+                        (((src[2 * bpl + byte] >> bit) & 1) << 2) |
+                        (((src[3 * bpl + byte] >> bit) & 1) << 3);
                 row[x >> 1] |= uint8_t((x & 1) ? v : v << 4);
             }
         } else { // red, green and blue planes
@@ -159,21 +166,26 @@ GbmStatus PcxReadData(TStream& stream, const GbmHeader& header, uint8_t* data) {
 
 namespace {
 
-void EncodeLine(TChunkWriter& out, const uint8_t* line, size_t n) {
+// Encodes one plane line; code must hold 2 × n bytes.
+void EncodeLine(TChunkWriter& out, const uint8_t* line, size_t n, uint8_t* code) {
+    uint8_t* o = code;
     size_t i = 0;
     while (i < n) {
         uint8_t v = line[i];
         size_t run = 1;
-        while (i + run < n && run < 63 && line[i + run] == v) ++run;
-        if (run > 1 || v >= 0xC0) out.Put(uint8_t(0xC0 | run));
-        out.Put(v);
+        while (i + run < n && run < 63 && line[i + run] == v)
+            ++run;
+        if (run > 1 || v >= 0xC0) *o++ = uint8_t(0xC0 | run);
+        *o++ = v;
         i += run;
     }
+    out.Put(code, size_t(o - code));
 }
 
 } // namespace
 
-GbmStatus PcxWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256], const uint8_t* data) {
+GbmStatus PcxWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256],
+                   const uint8_t* data) {
     const int width = header.width, height = header.height, bpp = header.bpp;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return GbmStatus::BadArgument;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) return GbmStatus::BadArgument;
@@ -210,6 +222,7 @@ GbmStatus PcxWrite(TStream& stream, const GbmHeader& header, const GbmRgb palett
     const int64_t stride = DibStride(width, bpp);
     const size_t rowBytes = size_t((int64_t(width) * bpp + 7) / 8);
     std::vector<uint8_t> line(size_t(bpl) * size_t(planes), 0);
+    std::vector<uint8_t> code(2 * size_t(bpl));
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = data + size_t(height - 1 - y) * size_t(stride);
         if (bpp == 24) {
@@ -221,7 +234,8 @@ GbmStatus PcxWrite(TStream& stream, const GbmHeader& header, const GbmRgb palett
                 g[x] = row[3 * x + 1];
                 r[x] = row[3 * x + 2];
             }
-            for (int plane = 0; plane < 3; ++plane) EncodeLine(out, line.data() + size_t(plane) * bpl, size_t(bpl));
+            for (int plane = 0; plane < 3; ++plane)
+                EncodeLine(out, line.data() + size_t(plane) * bpl, size_t(bpl), code.data());
             continue;
         }
         std::memcpy(line.data(), row, rowBytes);
@@ -230,8 +244,9 @@ GbmStatus PcxWrite(TStream& stream, const GbmHeader& header, const GbmRgb palett
         int usedBits = int((int64_t(width) * bpp) % 8);
         if (usedBits) line[rowBytes - 1] &= uint8_t(0xFF << (8 - usedBits));
         if (invert)
-            for (int i = 0; i < bpl; ++i) line[size_t(i)] = uint8_t(~line[size_t(i)]);
-        EncodeLine(out, line.data(), size_t(bpl));
+            for (int i = 0; i < bpl; ++i)
+                line[size_t(i)] = uint8_t(~line[size_t(i)]);
+        EncodeLine(out, line.data(), size_t(bpl), code.data());
     }
     if (bpp == 8) {
         uint8_t t[PcxTrailerSize];

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int TgaHeaderSize = 18;
 
-int PixelBytes(const GbmHeader& header) { return (header.priv.tgaPixelBits + 7) / 8; }
+int PixelBytes(const GbmHeader& header) {
+    return (header.priv.tgaPixelBits + 7) / 8;
+}
 
 int64_t MapBytes(const GbmPrivate& p) {
     if (p.tgaMapType == 0) return 0;
@@ -22,9 +24,13 @@ int64_t MapBytes(const GbmPrivate& p) {
     return int64_t(p.tgaMapLength) * entryBytes;
 }
 
-int64_t DataOffset(const GbmPrivate& p) { return TgaHeaderSize + p.tgaIdLength + MapBytes(p); }
+int64_t DataOffset(const GbmPrivate& p) {
+    return TgaHeaderSize + p.tgaIdLength + MapBytes(p);
+}
 
-bool IsRle(const GbmPrivate& p) { return p.tgaImageType >= 9; }
+bool IsRle(const GbmPrivate& p) {
+    return p.tgaImageType >= 9;
+}
 
 } // namespace
 
@@ -45,12 +51,14 @@ GbmStatus TgaReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
     switch (p.tgaImageType) {
     case 1:
     case 9:
-        if (p.tgaPixelBits != 8 || p.tgaMapType != 1 || p.tgaMapEntryBits != 24) return GbmStatus::Unsupported;
+        if (p.tgaPixelBits != 8 || p.tgaMapType != 1 || p.tgaMapEntryBits != 24)
+            return GbmStatus::Unsupported;
         bpp = 8;
         break;
     case 2:
     case 10:
-        if (p.tgaPixelBits != 16 && p.tgaPixelBits != 24 && p.tgaPixelBits != 32) return GbmStatus::Unsupported;
+        if (p.tgaPixelBits != 16 && p.tgaPixelBits != 24 && p.tgaPixelBits != 32)
+            return GbmStatus::Unsupported;
         bpp = 24;
         break;
     case 3:
@@ -58,7 +66,8 @@ GbmStatus TgaReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
         if (p.tgaPixelBits != 8) return GbmStatus::Unsupported;
         bpp = 8;
         break;
-    default: return GbmStatus::Unsupported;
+    default:
+        return GbmStatus::Unsupported;
     }
     header.width = Get16(h + 12);
     header.height = Get16(h + 14);
@@ -70,7 +79,8 @@ GbmStatus TgaReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
 GbmStatus TgaReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]) {
     const GbmPrivate& p = header.priv;
     if (p.tgaImageType == 3 || p.tgaImageType == 11) {
-        for (int i = 0; i < 256; ++i) palette[i] = GbmRgb{uint8_t(i), uint8_t(i), uint8_t(i)};
+        for (int i = 0; i < 256; ++i)
+            palette[i] = GbmRgb{uint8_t(i), uint8_t(i), uint8_t(i)};
         return GbmStatus::Ok;
     }
     if (p.tgaImageType != 1 && p.tgaImageType != 9) return GbmStatus::Ok;
@@ -78,14 +88,18 @@ GbmStatus TgaReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]
     // map is read past.
     int first = p.tgaMapFirst;
     int count = first >= 256 ? 0 : std::min(p.tgaMapLength, 256 - first);
-    if (int64_t(TgaHeaderSize) + p.tgaIdLength + MapBytes(p) > stream.Size()) return GbmStatus::BadPalette;
+    if (int64_t(TgaHeaderSize) + p.tgaIdLength + MapBytes(p) > stream.Size())
+        return GbmStatus::BadPalette;
     uint8_t raw[256 * 3];
-    if (!ReadAt(stream, TgaHeaderSize + p.tgaIdLength, raw, size_t(count) * 3)) return GbmStatus::BadPalette;
-    for (int i = 0; i < count; ++i) palette[first + i] = GbmRgb{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i]};
+    if (!ReadAt(stream, TgaHeaderSize + p.tgaIdLength, raw, size_t(count) * 3))
+        return GbmStatus::BadPalette;
+    for (int i = 0; i < count; ++i)
+        palette[first + i] = GbmRgb{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i]};
     return GbmStatus::Ok;
 }
 
-void TgaDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes, ImageDataBound& bound) {
+void TgaDataBound(TStream& stream, const GbmHeader& header, int64_t& dataBytes,
+                  ImageDataBound& bound) {
     const GbmPrivate& p = header.priv;
     int64_t pixels = int64_t(header.width) * header.height;
     int pb = PixelBytes(header);
@@ -131,7 +145,8 @@ GbmStatus TgaReadData(TStream& stream, const GbmHeader& header, uint8_t* data) {
                     if (c < 0) return GbmStatus::ReadError;
                     packetLeft = (c & 0x7F) + 1;
                     packetRepeats = (c & 0x80) != 0;
-                    if (packetRepeats && source.Take(value, size_t(pb)) != size_t(pb)) return GbmStatus::ReadError;
+                    if (packetRepeats && source.Take(value, size_t(pb)) != size_t(pb))
+                        return GbmStatus::ReadError;
                 }
                 int n = std::min(packetLeft, width - x);
                 uint8_t* at = in + size_t(x) * size_t(pb);
@@ -139,7 +154,8 @@ GbmStatus TgaReadData(TStream& stream, const GbmHeader& header, uint8_t* data) {
                     if (pb == 1)
                         std::memset(at, value[0], size_t(n));
                     else
-                        for (int i = 0; i < n; ++i) std::memcpy(at + size_t(i) * size_t(pb), value, size_t(pb));
+                        for (int i = 0; i < n; ++i)
+                            std::memcpy(at + size_t(i) * size_t(pb), value, size_t(pb));
                 } else if (source.Take(at, size_t(n) * size_t(pb)) != size_t(n) * size_t(pb)) {
                     return GbmStatus::ReadError;
                 }
@@ -166,7 +182,8 @@ GbmStatus TgaReadData(TStream& stream, const GbmHeader& header, uint8_t* data) {
     return GbmStatus::Ok;
 }
 
-GbmStatus TgaWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256], const uint8_t* data) {
+GbmStatus TgaWrite(TStream& stream, const GbmHeader& header, const GbmRgb palette[256],
+                   const uint8_t* data) {
     const int width = header.width, height = header.height, bpp = header.bpp;
     if (bpp != 8 && bpp != 24) return GbmStatus::BadArgument;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) return GbmStatus::BadArgument;
@@ -193,7 +210,8 @@ GbmStatus TgaWrite(TStream& stream, const GbmHeader& header, const GbmRgb palett
     }
     const int64_t stride = DibStride(width, bpp);
     const size_t rowBytes = size_t(width) * size_t(bpp / 8);
-    for (int r = 0; r < height; ++r) out.Put(data + size_t(r) * size_t(stride), rowBytes);
+    for (int r = 0; r < height; ++r)
+        out.Put(data + size_t(r) * size_t(stride), rowBytes);
     out.Flush();
     return GbmStatus::Ok;
 }

@@ -18,7 +18,9 @@ using namespace gbm_detail;
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw EInvalidGraphic(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw EInvalidGraphic(message);
+}
 
 // ---- PNG entries through libpng ----
 //
@@ -104,14 +106,17 @@ bool PngDecodeRgba(PngSource* src, png_bytep* rows, uint32_t width, uint32_t hei
 void ReadPngEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
     PngSource src{bytes.data(), bytes.size(), 0, {}};
     uint32_t width = 0, height = 0;
-    if (!PngReadSize(&src, &width, &height)) Fail(Format("Invalid PNG image in icon: %s", src.error));
+    if (!PngReadSize(&src, &width, &height))
+        Fail(Format("Invalid PNG image in icon: %s", src.error));
     // Deflate expands at most about 1032 to 1.
     CheckImageData(width, height, 32, int64_t(height) * (int64_t(width) * 4 + 1),
                    ImageDataBound{int64_t(bytes.size()), 1032});
     std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
     std::vector<png_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y) rows[y] = rgba.data() + size_t(y) * width * 4;
-    if (!PngDecodeRgba(&src, rows.data(), width, height)) Fail(Format("Invalid PNG image in icon: %s", src.error));
+    for (uint32_t y = 0; y < height; ++y)
+        rows[y] = rgba.data() + size_t(y) * width * 4;
+    if (!PngDecodeRgba(&src, rows.data(), width, height))
+        Fail(Format("Invalid PNG image in icon: %s", src.error));
     image.NewImage(int(width), int(height), ifRGB24, nullptr, ScreenDpi(), ScreenDpi());
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = rows[y];
@@ -184,10 +189,11 @@ void ReadDibEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
             uint8_t b, g, red;
             unsigned alpha = 255;
             if (bits <= 8) {
-                int index = bits == 1 ? (in[x >> 3] >> (7 - (x & 7))) & 1
+                int index = bits == 1   ? (in[x >> 3] >> (7 - (x & 7))) & 1
                             : bits == 4 ? ((x & 1) ? in[x >> 1] & 0x0F : in[x >> 1] >> 4)
                                         : in[x];
-                const uint8_t* e = size_t(index) < paletteEntries ? palette + 4 * size_t(index) : nullptr;
+                const uint8_t* e =
+                    size_t(index) < paletteEntries ? palette + 4 * size_t(index) : nullptr;
                 b = e ? e[0] : 0;
                 g = e ? e[1] : 0;
                 red = e ? e[2] : 0;
@@ -210,7 +216,8 @@ void ReadDibEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
 void ReadIcon(TStream& stream, TDibGraphic& image) {
     const int64_t fileSize = stream.Size();
     uint8_t dir[6];
-    if (!ReadAt(stream, 0, dir, 6) || Get16(dir) != 0 || (Get16(dir + 2) != 1 && Get16(dir + 2) != 2))
+    if (!ReadAt(stream, 0, dir, 6) || Get16(dir) != 0 ||
+        (Get16(dir + 2) != 1 && Get16(dir + 2) != 2))
         Fail("Not an icon file");
     const int count = Get16(dir + 4);
     if (count == 0) Fail("The icon file holds no image");
@@ -236,7 +243,8 @@ void ReadIcon(TStream& stream, TDibGraphic& image) {
     if (best < 0) Fail("The icon file holds no readable image");
     const uint8_t* e = entries.data() + 16 * size_t(best);
     std::vector<uint8_t> bytes(Get32(e + 8));
-    if (!ReadAt(stream, Get32(e + 12), bytes.data(), bytes.size())) Fail("The icon image is truncated");
+    if (!ReadAt(stream, Get32(e + 12), bytes.data(), bytes.size()))
+        Fail("The icon image is truncated");
 
     static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), PngSignature, 8) == 0)

@@ -11,7 +11,9 @@ constexpr int SystemIconSize = 32;
 class TIconGraphic : public TDibGraphic {
 public:
     std::string ClassName() const override { return "TIconGraphic"; }
-    std::unique_ptr<TDibGraphic> NewInstance() const override { return std::make_unique<TIconGraphic>(); }
+    std::unique_ptr<TDibGraphic> NewInstance() const override {
+        return std::make_unique<TIconGraphic>();
+    }
 
     // Reads the largest, deepest entry (a bitmap with its AND mask, or a PNG)
     // as ifRGB24 at the screen resolution; transparent pixels become black.

@@ -8,7 +8,9 @@ namespace lumora {
 class TPcxGraphic : public TDibGraphic {
 public:
     std::string ClassName() const override { return "TPcxGraphic"; }
-    std::unique_ptr<TDibGraphic> NewInstance() const override { return std::make_unique<TPcxGraphic>(); }
+    std::unique_ptr<TDibGraphic> NewInstance() const override {
+        return std::make_unique<TPcxGraphic>();
+    }
 
     void LoadImageFromStream(TStream& stream, int index) override;
     // Any of the six formats; the resolution goes into the header as dots per inch.

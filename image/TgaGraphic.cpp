@@ -11,7 +11,9 @@ void TTgaGraphic::LoadFromStream(TStream& stream) {
     });
 }
 
-void TTgaGraphic::LoadImageFromStream(TStream& stream, int) { LoadFromStream(stream); }
+void TTgaGraphic::LoadImageFromStream(TStream& stream, int) {
+    LoadFromStream(stream);
+}
 
 void TTgaGraphic::SaveToStream(TStream& stream) {
     TImageFormat format = ImageFormat();

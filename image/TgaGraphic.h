@@ -8,7 +8,9 @@ namespace lumora {
 class TTgaGraphic : public TDibGraphic {
 public:
     std::string ClassName() const override { return "TTgaGraphic"; }
-    std::unique_ptr<TDibGraphic> NewInstance() const override { return std::make_unique<TTgaGraphic>(); }
+    std::unique_ptr<TDibGraphic> NewInstance() const override {
+        return std::make_unique<TTgaGraphic>();
+    }
 
     // A Targa file holds one image: reading bypasses the multi-image logic.
     void LoadFromStream(TStream& stream) override;

@@ -29,7 +29,8 @@ public:
         return *this;
     }
     Bytes& List(std::initializer_list<unsigned> v) {
-        for (unsigned b : v) U8(b);
+        for (unsigned b : v)
+            U8(b);
         return *this;
     }
     Bytes& Fill(size_t n, unsigned v) {
@@ -59,7 +60,7 @@ struct BmpSpec {
     int32_t xPelsPerMeter = 2835;
     int32_t yPelsPerMeter = 2835;
     std::vector<uint32_t> palette{}; // 0x00RRGGBB
-    std::vector<uint32_t> masks{};   // red, green, blue; after a 40-byte header when compression is 3
+    std::vector<uint32_t> masks{}; // red, green, blue; after a 40-byte header when compression is 3
     std::vector<uint8_t> pixels{};
 };
 
@@ -69,16 +70,22 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
         info.U32(12).U16(uint16_t(s.width)).U16(uint16_t(s.height)).U16(1).U16(uint16_t(s.bits));
     } else {
         Bytes full;
-        full.U32(s.headerSize).U32(uint32_t(s.width)).U32(uint32_t(s.height)).U16(1).U16(uint16_t(s.bits));
+        full.U32(s.headerSize)
+            .U32(uint32_t(s.width))
+            .U32(uint32_t(s.height))
+            .U16(1)
+            .U16(uint16_t(s.bits));
         full.U32(s.compression).U32(uint32_t(s.pixels.size())).U32(uint32_t(s.xPelsPerMeter));
         full.U32(uint32_t(s.yPelsPerMeter)).U32(s.colorsUsed).U32(0);
         if (s.headerSize >= 52)
-            for (uint32_t m : s.masks) full.U32(m);
+            for (uint32_t m : s.masks)
+                full.U32(m);
         std::vector<uint8_t> v = full;
         v.resize(s.headerSize, 0);
         info.Raw(v);
         if (s.headerSize == 40 && s.compression == 3)
-            for (uint32_t m : s.masks) info.U32(m);
+            for (uint32_t m : s.masks)
+                info.U32(m);
     }
     Bytes table;
     for (uint32_t c : s.palette) {
@@ -93,7 +100,8 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
 }
 
 // A PCX header of 128 bytes.
-inline Bytes PcxHeader(int version, int bitsPerPlane, int planes, int width, int height, int bytesPerLine) {
+inline Bytes PcxHeader(int version, int bitsPerPlane, int planes, int width, int height,
+                       int bytesPerLine) {
     Bytes h;
     h.U8(10).U8(unsigned(version)).U8(1).U8(unsigned(bitsPerPlane));
     h.U16(0).U16(0).U16(unsigned(width - 1)).U16(unsigned(height - 1)).U16(72).U16(72);
@@ -103,12 +111,17 @@ inline Bytes PcxHeader(int version, int bitsPerPlane, int planes, int width, int
 }
 
 // An 18-byte TGA header.
-inline Bytes TgaHeader(int imageType, int mapType, int mapFirst, int mapLength, int mapBits, int width, int height,
-                       int pixelBits, int descriptor = 0, int idLength = 0) {
+inline Bytes TgaHeader(int imageType, int mapType, int mapFirst, int mapLength, int mapBits,
+                       int width, int height, int pixelBits, int descriptor = 0, int idLength = 0) {
     Bytes h;
     h.U8(unsigned(idLength)).U8(unsigned(mapType)).U8(unsigned(imageType));
     h.U16(unsigned(mapFirst)).U16(unsigned(mapLength)).U8(unsigned(mapBits));
-    h.U16(0).U16(0).U16(unsigned(width)).U16(unsigned(height)).U8(unsigned(pixelBits)).U8(unsigned(descriptor));
+    h.U16(0)
+        .U16(0)
+        .U16(unsigned(width))
+        .U16(unsigned(height))
+        .U8(unsigned(pixelBits))
+        .U8(unsigned(descriptor));
     return h;
 }
 
@@ -125,7 +138,8 @@ inline std::vector<uint8_t> MakePngRgba(int width, int height, const std::vector
     Bytes raw;
     for (int y = 0; y < height; ++y) {
         raw.U8(0);
-        for (int i = 0; i < width * 4; ++i) raw.U8(rgba[size_t(y * width * 4 + i)]);
+        for (int i = 0; i < width * 4; ++i)
+            raw.U8(rgba[size_t(y * width * 4 + i)]);
     }
     Bytes z;
     z.U8(0x78).U8(0x01);
@@ -135,7 +149,8 @@ inline std::vector<uint8_t> MakePngRgba(int width, int height, const std::vector
         size_t n = std::min<size_t>(r.size() - pos, 65535);
         bool last = pos + n == r.size();
         z.U8(last ? 1 : 0).U16(unsigned(n)).U16(unsigned(~n & 0xFFFF));
-        for (size_t i = 0; i < n; ++i) z.U8(r[pos + i]);
+        for (size_t i = 0; i < n; ++i)
+            z.U8(r[pos + i]);
         pos += n;
     } while (pos < r.size());
     uint32_t a = 1, b = 0;

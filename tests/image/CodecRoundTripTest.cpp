@@ -24,9 +24,18 @@ struct Codec {
 
 const std::vector<Codec>& Codecs() {
     static const std::vector<Codec> codecs = {
-        {"BMP", [] { return std::make_unique<TBmpGraphic>(); }, {ifBW, ifGray4, ifGray8, ifColor4, ifColor8, ifRGB24}, true},
-        {"PCX", [] { return std::make_unique<TPcxGraphic>(); }, {ifBW, ifGray4, ifGray8, ifColor4, ifColor8, ifRGB24}, true},
-        {"TGA", [] { return std::make_unique<TTgaGraphic>(); }, {ifGray8, ifColor8, ifRGB24}, false},
+        {"BMP",
+         [] { return std::make_unique<TBmpGraphic>(); },
+         {ifBW, ifGray4, ifGray8, ifColor4, ifColor8, ifRGB24},
+         true},
+        {"PCX",
+         [] { return std::make_unique<TPcxGraphic>(); },
+         {ifBW, ifGray4, ifGray8, ifColor4, ifColor8, ifRGB24},
+         true},
+        {"TGA",
+         [] { return std::make_unique<TTgaGraphic>(); },
+         {ifGray8, ifColor8, ifRGB24},
+         false},
     };
     return codecs;
 }
@@ -38,7 +47,8 @@ void FillTestImage(TDibGraphic& image, int width, int height, TImageFormat forma
     TPalette palette = format == ifRGB24 ? TPalette{} : DefaultPalette(format);
     if (format == ifColor4 || format == ifColor8)
         for (int i = 0; i < palette.palNumEntries; ++i)
-            palette.palPalEntry[i] = TRgbQuad{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
+            palette.palPalEntry[i] =
+                TRgbQuad{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0};
     image.NewImage(width, height, format, format == ifRGB24 ? nullptr : &palette, 300, 150);
     int entries = palette.palNumEntries;
     for (int y = 0; y < height; ++y)
@@ -48,7 +58,8 @@ void FillTestImage(TDibGraphic& image, int width, int height, TImageFormat forma
                 uint32_t c = x < width / 2 ? 0xC8C8C8u : random() & 0xFFFFFF;
                 image.SetPixel(x, y, c);
             } else {
-                image.SetPixelIndex(x, y, x < width / 2 ? entries - 1 : int(random() % unsigned(entries)));
+                image.SetPixelIndex(
+                    x, y, x < width / 2 ? entries - 1 : int(random() % unsigned(entries)));
             }
         }
 }
@@ -85,7 +96,8 @@ TEST(CodecRoundTrip, EveryWriterEveryFormat) {
                 EXPECT_EQ(FormatBitCount(back->ImageFormat()), FormatBitCount(format));
                 if (format != ifRGB24 && codec.name != std::string("TGA")) {
                     for (int i = 0; i < source->Palette().palNumEntries; ++i)
-                        EXPECT_EQ(back->Palette().palPalEntry[i], source->Palette().palPalEntry[i]) << i;
+                        EXPECT_EQ(back->Palette().palPalEntry[i], source->Palette().palPalEntry[i])
+                            << i;
                 }
                 EXPECT_EQ(back->XDpi(), codec.keepsDpi ? 300 : ScreenDpi());
                 EXPECT_EQ(back->YDpi(), codec.keepsDpi ? 150 : ScreenDpi());

@@ -1,10 +1,10 @@
 // File variants the readers must understand and the exact bytes the
 // writers must produce.
 #include "image/BmpGraphic.h"
+#include "image/CodecFiles.h"
 #include "image/IconGraphic.h"
 #include "image/PcxGraphic.h"
 #include "image/TgaGraphic.h"
-#include "image/CodecFiles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,12 @@ using namespace lumora::test;
 
 namespace {
 
-template <typename Graphic>
-void LoadBytes(Graphic& g, const std::vector<uint8_t>& bytes) {
+template <typename Graphic> void LoadBytes(Graphic& g, const std::vector<uint8_t>& bytes) {
     TMemoryStream stream(bytes);
     g.LoadFromStream(stream);
 }
 
-template <typename Graphic>
-std::vector<uint8_t> SaveBytes(Graphic& g) {
+template <typename Graphic> std::vector<uint8_t> SaveBytes(Graphic& g) {
     TMemoryStream stream;
     g.SaveToStream(stream);
     return stream.Data();
@@ -34,7 +32,8 @@ std::vector<uint8_t> SaveBytes(Graphic& g) {
 std::vector<uint32_t> Pixels(const TDibGraphic& g) {
     std::vector<uint32_t> out;
     for (int y = 0; y < g.Height(); ++y)
-        for (int x = 0; x < g.Width(); ++x) out.push_back(g.GetPixel(x, y));
+        for (int x = 0; x < g.Width(); ++x)
+            out.push_back(g.GetPixel(x, y));
     return out;
 }
 
@@ -45,25 +44,42 @@ const std::vector<uint32_t> FivePalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000F
 // ---- BMP ----
 
 TEST(BmpVariants, ReadThroughFallbackWhereTheLayerRefuses) {
-    BmpSpec topDown{.width = 2, .height = -2, .bits = 24,
+    BmpSpec topDown{.width = 2,
+                    .height = -2,
+                    .bits = 24,
                     .pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}};
     // 2 × 2, 5-6-5 masks: red, green / blue, white (bottom row first in the file)
-    BmpSpec bitfields565{.width = 2, .height = 2, .bits = 16, .compression = 3,
+    BmpSpec bitfields565{.width = 2,
+                         .height = 2,
+                         .bits = 16,
+                         .compression = 3,
                          .masks = {0xF800, 0x07E0, 0x001F},
                          .pixels = {0x1F, 0x00, 0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07}};
-    BmpSpec default555{.width = 2, .height = 2, .bits = 16,
+    BmpSpec default555{.width = 2,
+                       .height = 2,
+                       .bits = 16,
                        .pixels = {0x1F, 0x00, 0xFF, 0x7F, 0x00, 0x7C, 0xE0, 0x03}};
-    BmpSpec rgb32{.width = 2, .height = 2, .bits = 32,
+    BmpSpec rgb32{.width = 2,
+                  .height = 2,
+                  .bits = 32,
                   .pixels = {255, 0, 0, 9, 255, 255, 255, 9, 0, 0, 255, 9, 0, 255, 0, 9}};
-    BmpSpec v5{.headerSize = 124, .width = 2, .height = 2, .bits = 24,
+    BmpSpec v5{.headerSize = 124,
+               .width = 2,
+               .height = 2,
+               .bits = 24,
                .pixels = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0}};
-    BmpSpec v4bitfields32{.headerSize = 108, .width = 2, .height = 2, .bits = 32, .compression = 3,
+    BmpSpec v4bitfields32{.headerSize = 108,
+                          .width = 2,
+                          .height = 2,
+                          .bits = 32,
+                          .compression = 3,
                           .masks = {0x0000FF00, 0x00FF0000, 0xFF000000},
                           .pixels = {9, 0, 0, 255, 9, 255, 255, 255, 9, 255, 0, 0, 9, 0, 255, 0}};
     const std::vector<uint32_t> expected = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-    for (auto [name, spec] : {std::pair{"top-down", topDown}, std::pair{"565 bit fields", bitfields565},
-                              std::pair{"555 default", default555}, std::pair{"32 bits", rgb32},
-                              std::pair{"V5 header", v5}, std::pair{"V4 bit fields 32", v4bitfields32}}) {
+    for (auto [name, spec] :
+         {std::pair{"top-down", topDown}, std::pair{"565 bit fields", bitfields565},
+          std::pair{"555 default", default555}, std::pair{"32 bits", rgb32},
+          std::pair{"V5 header", v5}, std::pair{"V4 bit fields 32", v4bitfields32}}) {
         SCOPED_TRACE(name);
         TBmpGraphic g;
         LoadBytes(g, MakeBmp(spec));
@@ -87,15 +103,27 @@ TEST(BmpVariants, RunLengthEscapesInBothReaders) {
     for (uint32_t headerSize : {40u, 124u}) {
         SCOPED_TRACE(headerSize);
         TBmpGraphic g8;
-        LoadBytes(g8, MakeBmp({.headerSize = headerSize, .width = 4, .height = 3, .bits = 8, .compression = 1,
-                               .colorsUsed = 5, .palette = FivePalette, .pixels = rle8}));
+        LoadBytes(g8, MakeBmp({.headerSize = headerSize,
+                               .width = 4,
+                               .height = 3,
+                               .bits = 8,
+                               .compression = 1,
+                               .colorsUsed = 5,
+                               .palette = FivePalette,
+                               .pixels = rle8}));
         EXPECT_EQ(g8.ReadByPlatform(), headerSize != 40);
         EXPECT_EQ(g8.ImageFormat(), ifColor8);
         EXPECT_EQ(Pixels(g8), expected8);
 
         TBmpGraphic g4;
-        LoadBytes(g4, MakeBmp({.headerSize = headerSize, .width = 4, .height = 2, .bits = 4, .compression = 2,
-                               .colorsUsed = 5, .palette = FivePalette, .pixels = rle4}));
+        LoadBytes(g4, MakeBmp({.headerSize = headerSize,
+                               .width = 4,
+                               .height = 2,
+                               .bits = 4,
+                               .compression = 2,
+                               .colorsUsed = 5,
+                               .palette = FivePalette,
+                               .pixels = rle4}));
         EXPECT_EQ(g4.ImageFormat(), ifColor4);
         EXPECT_EQ(Pixels(g4), expected4);
     }
@@ -103,7 +131,10 @@ TEST(BmpVariants, RunLengthEscapesInBothReaders) {
 
 TEST(BmpVariants, TwoColourPaletteKeepsFileOrder) {
     TBmpGraphic g;
-    LoadBytes(g, MakeBmp({.width = 8, .height = 1, .bits = 1, .palette = {0xFFFFFF, 0x000000},
+    LoadBytes(g, MakeBmp({.width = 8,
+                          .height = 1,
+                          .bits = 1,
+                          .palette = {0xFFFFFF, 0x000000},
                           .pixels = {0x0F, 0, 0, 0}}));
     EXPECT_FALSE(g.ReadByPlatform());
     EXPECT_EQ(g.ImageFormat(), ifBW);
@@ -114,8 +145,12 @@ TEST(BmpVariants, TwoColourPaletteKeepsFileOrder) {
 }
 
 TEST(BmpVariants, ShortHeaderAndBitmapArrayPrefix) {
-    std::vector<uint8_t> core = MakeBmp({.headerSize = 12, .width = 2, .height = 1, .bits = 1,
-                                         .palette = {0x102030, 0x405060}, .pixels = {0x40, 0, 0, 0}});
+    std::vector<uint8_t> core = MakeBmp({.headerSize = 12,
+                                         .width = 2,
+                                         .height = 1,
+                                         .bits = 1,
+                                         .palette = {0x102030, 0x405060},
+                                         .pixels = {0x40, 0, 0, 0}});
     Bytes array;
     array.Text("BA").U32(40).U32(0).U32(0).Raw(core);
     // The array's offsets count from the start of the file.
@@ -131,13 +166,20 @@ TEST(BmpVariants, ShortHeaderAndBitmapArrayPrefix) {
 
 TEST(BmpVariants, ResolutionFromHeaderOnlyWhenItHasOne) {
     TBmpGraphic g;
-    LoadBytes(g, MakeBmp({.width = 1, .height = 1, .xPelsPerMeter = 11811, .yPelsPerMeter = 2835,
+    LoadBytes(g, MakeBmp({.width = 1,
+                          .height = 1,
+                          .xPelsPerMeter = 11811,
+                          .yPelsPerMeter = 2835,
                           .pixels = {1, 2, 3, 0}}));
     EXPECT_EQ(g.XDpi(), 300);
     EXPECT_EQ(g.YDpi(), 72);
 
     // No resolution in the file: the screen resolution.
-    LoadBytes(g, MakeBmp({.width = 1, .height = 1, .xPelsPerMeter = 0, .yPelsPerMeter = -5, .pixels = {1, 2, 3, 0}}));
+    LoadBytes(g, MakeBmp({.width = 1,
+                          .height = 1,
+                          .xPelsPerMeter = 0,
+                          .yPelsPerMeter = -5,
+                          .pixels = {1, 2, 3, 0}}));
     EXPECT_EQ(g.XDpi(), ScreenDpi());
     EXPECT_EQ(g.YDpi(), ScreenDpi());
 
@@ -146,8 +188,12 @@ TEST(BmpVariants, ResolutionFromHeaderOnlyWhenItHasOne) {
     std::vector<uint8_t> pixels(32, 0);
     pixels[6] = 0x10;
     pixels[7] = 0x27;
-    LoadBytes(g, MakeBmp({.headerSize = 12, .width = 2, .height = 8, .bits = 1,
-                          .palette = {0, 0xFFFFFF}, .pixels = pixels}));
+    LoadBytes(g, MakeBmp({.headerSize = 12,
+                          .width = 2,
+                          .height = 8,
+                          .bits = 1,
+                          .palette = {0, 0xFFFFFF},
+                          .pixels = pixels}));
     EXPECT_EQ(g.XDpi(), ScreenDpi());
 }
 
@@ -162,7 +208,9 @@ TEST(BmpVariants, WrittenHeaderCarriesPelsPerMeterAndPalette) {
     EXPECT_EQ(f[1], 'M');
     EXPECT_EQ(f[2] | (f[3] << 8), int(f.size()));
     EXPECT_EQ(f[10] | (f[11] << 8), 54 + 64);
-    auto u32 = [&](size_t at) { return uint32_t(f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (f[at + 3] << 24)); };
+    auto u32 = [&](size_t at) {
+        return uint32_t(f[at] | (f[at + 1] << 8) | (f[at + 2] << 16) | (f[at + 3] << 24));
+    };
     EXPECT_EQ(u32(14), 40u);
     EXPECT_EQ(u32(38), uint32_t(DpiToPelsPerMeter(300)));
     EXPECT_EQ(u32(42), uint32_t(DpiToPelsPerMeter(72)));
@@ -213,7 +261,8 @@ TEST(PcxVariants, TwoColourImageWithLightFirstEntryIsInverted) {
     g.ScanLine(0)[0] = 0x0F; // white white white white black black black black
     std::vector<uint8_t> f = SaveBytes(g);
     // Set bits are white; the padding byte that makes the line even is inverted too.
-    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 128, f.begin() + 132), (std::vector<uint8_t>{0xC1, 0xF0, 0xC1, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 128, f.begin() + 132),
+              (std::vector<uint8_t>{0xC1, 0xF0, 0xC1, 0xFF}));
 
     TPcxGraphic back;
     LoadBytes(back, f);
@@ -223,12 +272,14 @@ TEST(PcxVariants, TwoColourImageWithLightFirstEntryIsInverted) {
 TEST(PcxVariants, PlaneLayoutsAndRunsAcrossLines) {
     // 1-bit × 4 planes, 8 × 1: plane p holds bit p of each pixel index.
     Bytes planar = PcxHeader(5, 1, 4, 8, 1, 2);
-    for (int i = 0; i < 16; ++i) planar[16 + 3 * size_t(i)] = uint8_t(i * 16); // red = index × 16
+    for (int i = 0; i < 16; ++i)
+        planar[16 + 3 * size_t(i)] = uint8_t(i * 16); // red = index × 16
     planar.List({0x55, 0x00, 0x33, 0x00, 0x0F, 0x00, 0x00, 0x00});
     TPcxGraphic g;
     LoadBytes(g, planar);
     ASSERT_EQ(g.ImageFormat(), ifColor4);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(g.GetPixelIndex(x, 0), x) << x;
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(g.GetPixelIndex(x, 0), x) << x;
 
     // 8 × 3 planes, 2 × 2: one run fills the green and blue planes of the
     // first line and the first red byte of the second.
@@ -333,7 +384,9 @@ TEST(CodecHeaderQuery, ReportsSizeAndDepth) {
     EXPECT_EQ(bmp.InfoBitsPerPixel(), 4);
 
     // A variant only the fallback reader knows.
-    WriteFileBytes(dir.File("b.bmp"), MakeBmp({.width = 3, .height = -9, .bits = 32, .pixels = std::vector<uint8_t>(108)}));
+    WriteFileBytes(
+        dir.File("b.bmp"),
+        MakeBmp({.width = 3, .height = -9, .bits = 32, .pixels = std::vector<uint8_t>(108)}));
     bmp.ReadInfo(dir.File("b.bmp"));
     EXPECT_EQ(bmp.InfoWidth(), 3);
     EXPECT_EQ(bmp.InfoHeight(), 9);
@@ -377,13 +430,17 @@ TEST(IconVariants, PicksLargestEntryAndAppliesMask) {
     small.U32(40).U32(1).U32(2).U16(1).U16(24).Fill(24, 0).List({1, 2, 3, 0}).List({0, 0, 0, 0});
     Bytes large;
     large.U32(40).U32(2).U32(4).U16(1).U16(8).U32(0).U32(0).U32(0).U32(0).U32(2).U32(0);
-    large.List({0, 0, 255, 0, 255, 0, 0, 0});   // red, blue
-    large.List({0, 1, 0, 0, 1, 1, 0, 0});       // bottom row: red blue; top row: blue blue
-    large.List({0, 0, 0, 0, 0x40, 0, 0, 0});    // mask: top row, x 1 transparent
+    large.List({0, 0, 255, 0, 255, 0, 0, 0}); // red, blue
+    large.List({0, 1, 0, 0, 1, 1, 0, 0});     // bottom row: red blue; top row: blue blue
+    large.List({0, 0, 0, 0, 0x40, 0, 0, 0});  // mask: top row, x 1 transparent
     Bytes ico;
     ico.U16(0).U16(1).U16(2);
     ico.List({1, 1, 0, 0}).U16(1).U16(24).U32(uint32_t(small.Size())).U32(38);
-    ico.List({2, 2, 0, 0}).U16(1).U16(8).U32(uint32_t(large.Size())).U32(uint32_t(38 + small.Size()));
+    ico.List({2, 2, 0, 0})
+        .U16(1)
+        .U16(8)
+        .U32(uint32_t(large.Size()))
+        .U32(uint32_t(38 + small.Size()));
     ico.Raw(small).Raw(large);
     TIconGraphic g;
     LoadBytes(g, ico);
@@ -395,7 +452,15 @@ TEST(IconVariants, PicksLargestEntryAndAppliesMask) {
 TEST(IconVariants, PngEntryComposedOverBlack) {
     std::vector<uint8_t> png = MakePngRgba(2, 1, {255, 0, 0, 255, 0, 200, 100, 0});
     Bytes ico;
-    ico.U16(0).U16(1).U16(1).List({2, 1, 0, 0}).U16(1).U16(32).U32(uint32_t(png.size())).U32(22).Raw(png);
+    ico.U16(0)
+        .U16(1)
+        .U16(1)
+        .List({2, 1, 0, 0})
+        .U16(1)
+        .U16(32)
+        .U32(uint32_t(png.size()))
+        .U32(22)
+        .Raw(png);
     TIconGraphic g;
     LoadBytes(g, ico);
     EXPECT_EQ(Pixels(g), (std::vector<uint32_t>{0xFF0000, 0x000000}));
