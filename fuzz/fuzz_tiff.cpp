@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the TIFF reader: page count, the first pages, and
+// Feeds arbitrary bytes to the TIFF reader: page count, the first pages (from
+// memory and through stream procedures), and
 // a write of small results back through the writer. Any failure must be an
 // exception.
 #include "image/ImageGuard.h"
@@ -17,6 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int pages = 1;
     try {
         pages = TTiffGraphic().GetImageCount(stream);
+    } catch (const ELumoraError&) {
+    }
+    // Page 1 once more through the stream procedures (a sub-stream is not mapped).
+    try {
+        stream.SetPosition(0);
+        TSubStream window(stream, 0, int64_t(size));
+        TTiffGraphic image;
+        image.LoadImageFromStream(window, 1);
     } catch (const ELumoraError&) {
     }
     for (int page = 1; page <= std::min(pages, 3); ++page) {

@@ -109,11 +109,16 @@ int MemoryMap(thandle_t handle, void** base, toff_t* size) {
 
 void MemoryUnmap(thandle_t, void*, toff_t) {}
 
-// Writing (and the reading that appending needs): a TMemoryStream.
+// Any other stream, seen from `base` on (the file starts there for libtiff).
 // Stream failures are turned into libtiff's failure returns.
+struct StreamFile {
+    TStream* stream = nullptr;
+    int64_t base = 0;
+};
+
 tmsize_t StreamRead(thandle_t handle, void* buffer, tmsize_t count) {
     try {
-        return count <= 0 ? 0 : tmsize_t(static_cast<TMemoryStream*>(handle)->Read(buffer, size_t(count)));
+        return count <= 0 ? 0 : tmsize_t(static_cast<StreamFile*>(handle)->stream->Read(buffer, size_t(count)));
     } catch (...) {
         return -1;
     }
@@ -121,34 +126,52 @@ tmsize_t StreamRead(thandle_t handle, void* buffer, tmsize_t count) {
 
 tmsize_t StreamWrite(thandle_t handle, void* buffer, tmsize_t count) {
     try {
-        return count <= 0 ? 0 : tmsize_t(static_cast<TMemoryStream*>(handle)->Write(buffer, size_t(count)));
+        return count <= 0 ? 0 : tmsize_t(static_cast<StreamFile*>(handle)->stream->Write(buffer, size_t(count)));
     } catch (...) {
         return -1;
     }
 }
 
 toff_t StreamSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* file = static_cast<StreamFile*>(handle);
     try {
-        auto origin = whence == SEEK_CUR ? SeekOrigin::Current : whence == SEEK_END ? SeekOrigin::End : SeekOrigin::Begin;
-        if (offset > toff_t(std::numeric_limits<int64_t>::max())) return toff_t(-1);
-        return toff_t(static_cast<TMemoryStream*>(handle)->Seek(int64_t(offset), origin));
+        int64_t limit = std::numeric_limits<int64_t>::max() - file->base;
+        if (whence == SEEK_SET) {
+            if (offset > toff_t(limit)) return toff_t(-1);
+            return toff_t(file->stream->Seek(file->base + int64_t(offset), SeekOrigin::Begin) - file->base);
+        }
+        // Relative moves arrive as unsigned values; read them as signed.
+        auto origin = whence == SEEK_CUR ? SeekOrigin::Current : SeekOrigin::End;
+        int64_t target = file->stream->Seek(int64_t(offset), origin);
+        if (target < file->base) return toff_t(-1);
+        return toff_t(target - file->base);
     } catch (...) {
         return toff_t(-1);
     }
 }
 
-toff_t StreamSize(thandle_t handle) { return toff_t(static_cast<TMemoryStream*>(handle)->Size()); }
+toff_t StreamSize(thandle_t handle) {
+    auto* file = static_cast<StreamFile*>(handle);
+    try {
+        return toff_t(std::max<int64_t>(0, file->stream->Size() - file->base));
+    } catch (...) {
+        return 0;
+    }
+}
 
 int NoMap(thandle_t, void**, toff_t*) { return 0; }
+
+} // namespace
 
 // One open libtiff handle with its message collector; closed on every path.
 class TiffHandle {
 public:
-    TiffHandle(MemoryFile& file) {
+    explicit TiffHandle(MemoryFile& file) {
         Open("r", &file, MemoryRead, MemoryWriteRefused, MemorySeek, MemorySize, MemoryMap);
     }
-    TiffHandle(TMemoryStream& stream, bool append) {
-        Open(append ? "a" : "w", &stream, StreamRead, StreamWrite, StreamSeek, StreamSize, NoMap);
+    // mode "r", "w" or "a".
+    TiffHandle(StreamFile& file, const char* mode) {
+        Open(mode, &file, StreamRead, StreamWrite, StreamSeek, StreamSize, NoMap);
     }
     ~TiffHandle() {
         if (tif_) TIFFClose(tif_);
@@ -157,7 +180,6 @@ public:
     TiffHandle& operator=(const TiffHandle&) = delete;
 
     TIFF* get() const { return tif_; }
-    const std::string& Error() const { return messages_.error; }
     [[noreturn]] void Fail(const std::string& step) const { lumora::Fail(step, messages_.error); }
 
 private:
@@ -179,20 +201,30 @@ private:
     TIFF* tif_ = nullptr;
 };
 
-// The caller's stream from its position as a block of memory: a memory
-// stream is used in place, anything else is read into `holder`.
-MemoryFile StreamBytes(TStream& stream, TMemoryStream& holder) {
-    int64_t start = stream.Position();
-    int64_t size = std::max<int64_t>(0, stream.Size() - start);
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-        return MemoryFile{memory->Memory() + start, uint64_t(size), 0};
+namespace {
+
+// A file to read from the stream's position: memory streams are mapped as
+// they are, other streams are read through the stream procedures.
+struct SourceFile {
+    MemoryFile memory;
+    StreamFile stream;
+    bool mapped = false;
+    int64_t size = 0;
+
+    explicit SourceFile(TStream& s) {
+        int64_t start = s.Position();
+        size = std::max<int64_t>(0, s.Size() - start);
+        if (auto* m = dynamic_cast<TMemoryStream*>(&s)) {
+            memory = MemoryFile{m->Memory() + start, uint64_t(size), 0};
+            mapped = true;
+        } else {
+            stream = StreamFile{&s, start};
+        }
     }
-    holder.Clear();
-    holder.SetSize(size);
-    stream.ReadBuffer(holder.Memory(), size_t(size));
-    stream.SetPosition(start);
-    return MemoryFile{holder.Memory(), uint64_t(size), 0};
-}
+    std::unique_ptr<TiffHandle> Open() {
+        return mapped ? std::make_unique<TiffHandle>(memory) : std::make_unique<TiffHandle>(stream, "r");
+    }
+};
 
 // Write compression of a file's compression tag, -1 for tags this reader
 // does not take and -2 for tags it reads but cannot write (the image keeps
@@ -306,27 +338,32 @@ void TTiffGraphic::NewImage(int width, int height, TImageFormat format, const TP
 // ---- reading ----
 
 int TTiffGraphic::GetImageCount(TStream& stream) {
-    MemoryFile file = StreamBytes(stream, memory_);
-    ReleaseOnExit release{memory_};
-    TiffHandle tiff(file);
-    return int(std::clamp<tdir_t>(TIFFNumberOfDirectories(tiff.get()), 1, MaxDirectories));
+    int64_t start = stream.Position();
+    int count;
+    {
+        SourceFile file(stream);
+        auto tiff = file.Open();
+        count = int(std::clamp<tdir_t>(TIFFNumberOfDirectories(tiff->get()), 1, MaxDirectories));
+    }
+    stream.SetPosition(start);
+    return count;
 }
 
 void TTiffGraphic::LoadImageFromStream(TStream& stream, int index) {
-    MemoryFile file = StreamBytes(stream, memory_);
-    ReleaseOnExit release{memory_};
-    ReadTiff(file.data, size_t(file.size), index, false, true);
+    SourceFile file(stream);
+    auto tiff = file.Open();
+    ReadTiff(*tiff, file.size, index, false, true);
 }
 
 void TTiffGraphic::LoadPage(const std::string& fileName, int page) {
     memory_.LoadFromFile(fileName);
     ReleaseOnExit release{memory_};
-    ReadTiff(memory_.Memory(), memory_.Data().size(), page, page == -1, false);
+    SourceFile file(memory_);
+    auto tiff = file.Open();
+    ReadTiff(*tiff, file.size, page, page == -1, false);
 }
 
-void TTiffGraphic::ReadTiff(const uint8_t* data, size_t size, int index, bool headerOnly, bool readResolution) {
-    MemoryFile file{data, size, 0};
-    TiffHandle tiff(file);
+void TTiffGraphic::ReadTiff(TiffHandle& tiff, int64_t size, int index, bool headerOnly, bool readResolution) {
     TIFF* tif = tiff.get();
 
     if (!headerOnly) {
@@ -421,13 +458,16 @@ void TTiffGraphic::ReadTiff(const uint8_t* data, size_t size, int index, bool he
     else if (hasPalette)
         format = bitsPerSample <= 4 ? ifColor4 : ifColor8;
     if (format == ifRGB24 || (format == ifBW && palette.palNumEntries != 2)) hasPalette = false;
+    // One or two samples per pixel have no colour meaning outside grey and
+    // palette images (e.g. an unknown photometric value).
+    if (!rgbaRoute && format == ifRGB24 && bits != 24) Fail(Format("Unsupported bit count: %d", int(bits)));
     // The RGBA reader already shows min-is-white data the right way up.
     const bool invert = photometric == PHOTOMETRIC_MINISWHITE && !rgbaRoute;
 
     // Bound the raster by what the file can hold before allocating anything.
     const int64_t dataRowBytes = (int64_t(width) * bitsPerSample * samplesPerPixel + 7) / 8;
     CheckImageData(width, length, FormatBitCount(format), dataRowBytes * int64_t(length),
-                   ImageDataBound{int64_t(size), MaxExpansion(compression, dataRowBytes)});
+                   ImageDataBound{size, MaxExpansion(compression, dataRowBytes)});
 
     NewImage(int(width), int(length), format, hasPalette ? &palette : nullptr, xDpi, yDpi);
     if (writeCode >= 0 && CompressionAllowed(writeCode, format)) compression_ = uint8_t(writeCode);
@@ -507,8 +547,6 @@ void TTiffGraphic::ReadTiff(const uint8_t* data, size_t size, int index, bool he
                         dst[1] = src[1];
                         dst[2] = src[0];
                     }
-                } else if (step >= 3) {
-                    for (int x = 0; x < w; ++x, src += step) SetPixel(x, row + k, MakeColor(src[0], src[1], src[2]));
                 } else {
                     std::memcpy(dst, src, copyBytes);
                 }
@@ -521,10 +559,11 @@ void TTiffGraphic::ReadTiff(const uint8_t* data, size_t size, int index, bool he
 
 // ---- writing ----
 
-void TTiffGraphic::WriteTiff(TMemoryStream& file, bool append) {
+void TTiffGraphic::WriteTiff(TStream& stream, bool append) {
     if (Empty()) throw EZudeveraError("Cannot save an empty image");
     SetCompression(compression_);
-    TiffHandle tiff(file, append);
+    StreamFile file{&stream, append ? 0 : stream.Position()};
+    TiffHandle tiff(file, append ? "a" : "w");
     TIFF* tif = tiff.get();
 
     struct Layout {
@@ -611,23 +650,17 @@ void TTiffGraphic::WriteTiff(TMemoryStream& file, bool append) {
     if (!TIFFWriteDirectory(tif)) tiff.Fail("TIFFWriteDirectory");
 }
 
-void TTiffGraphic::SaveToStream(TStream& stream) {
-    TMemoryStream file;
-    WriteTiff(file, false);
-    stream.WriteBuffer(file.Memory(), file.Data().size());
-}
+void TTiffGraphic::SaveToStream(TStream& stream) { WriteTiff(stream, false); }
 
 void TTiffGraphic::AppendToStream(TStream& stream) {
     if (stream.Size() == 0) {
         SaveToStream(stream);
         return;
     }
-    TMemoryStream file;
-    file.CopyFrom(stream, 0);
-    file.SetPosition(0);
-    WriteTiff(file, true);
+    // libtiff links the new directory into the existing file: it reads the
+    // file from offset 0 and writes the page at its end.
     stream.SetPosition(0);
-    stream.WriteBuffer(file.Memory(), file.Data().size());
+    WriteTiff(stream, true);
 }
 
 } // namespace lumora

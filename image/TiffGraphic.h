@@ -1,9 +1,9 @@
 // TTiffGraphic: TIFF reading and writing on libtiff, the one codec that
 // reads and appends several images (pages) per file.
 //
-// libtiff works on a memory image of the file through client procedures
-// (reading maps the bytes, writing grows a TMemoryStream that is copied to
-// the caller's stream afterwards). Its errors are collected by per-handle
+// libtiff works on the caller's stream through client procedures, with the
+// file starting at the stream's position (a memory stream is mapped as it
+// is). Its errors are collected by per-handle
 // handlers that only record the text; no exception ever crosses a libtiff
 // frame. Failed calls become ETiffError("ETiffError <step>"), with libtiff's
 // own text appended after ": " when it said something.
@@ -27,6 +27,8 @@ enum TTiffCompression : uint8_t {
     tcJpeg = 6,        // tag 7; never accepted for writing
     tcZLibAdobe = 7,   // tag 8
 };
+
+class TiffHandle;
 
 class TTiffGraphic : public TDibGraphic {
 public:
@@ -76,8 +78,8 @@ public:
     static std::string WriteCompressionName(int code);
 
 private:
-    void ReadTiff(const uint8_t* data, size_t size, int index, bool headerOnly, bool readResolution);
-    void WriteTiff(TMemoryStream& file, bool append);
+    void ReadTiff(TiffHandle& tiff, int64_t fileSize, int index, bool headerOnly, bool readResolution);
+    void WriteTiff(TStream& stream, bool append);
 
     uint8_t compression_ = tcFaxG4;
     TMemoryStream memory_;

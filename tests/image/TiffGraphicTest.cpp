@@ -307,6 +307,12 @@ TEST(TiffGraphic, AppendedPagesAreCountedAndReadByIndex) {
     ExpectSamePixels(first, frames);
 
     stream.SaveToFile(dir.File("pages.tif"));
+    TTiffGraphic fromFile; // read through the stream, not from memory
+    fromFile.SetImageIndex(3);
+    fromFile.LoadFromFile(dir.File("pages.tif"));
+    ExpectSamePixels(third, fromFile);
+    EXPECT_EQ(fromFile.XDpi(), 300);
+
     TTiffGraphic page;
     page.LoadPage(dir.File("pages.tif"), 2);
     ExpectSamePixels(second, page);
@@ -514,6 +520,8 @@ TEST(TiffGraphic, DamagedFilesFailWithTiffErrors) {
     twoBit.bitsPerSample = 2;
     TiffSpec grayAlpha; // two samples per pixel: no raster format
     grayAlpha.samples = 2;
+    TiffSpec unknownPhotometric; // one sample that is neither grey nor an index
+    unknownPhotometric.photometric = 256;
 
     struct Case {
         const char* name;
@@ -526,6 +534,7 @@ TEST(TiffGraphic, DamagedFilesFailWithTiffErrors) {
         {"header only", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), "ETiffError TIFFOpen"},
         {"2 bits per pixel", MakeTiff(twoBit, Samples(8)), "ETiffError Unsupported bit count: 2"},
         {"grey and alpha", MakeTiff(grayAlpha, Samples(64)), "ETiffError Unsupported bit count: 16"},
+        {"unknown photometric", MakeTiff(unknownPhotometric, Samples(32)), "ETiffError Unsupported bit count: 8"},
     };
     // An unknown compression tag.
     {
