@@ -19,10 +19,13 @@ namespace {
 // ---- Nearest palette entry ----
 
 // Exact nearest entry (squared RGB distance, ties to the lower index). The
-// colour cube is cut into 8 × 8 × 8 cells; each cell, when first met, gets the
+// colour cube is cut into cells of 8 × 8 × 8 levels; each cell, when first met, gets the
 // list of the only entries that can be nearest to some colour inside it, so a
 // lookup compares against a handful of entries instead of all of them.
 class TNearestColor {
+    static constexpr int CellBits = 5;                  // cells per channel: 32
+    static constexpr int CellSide = 1 << (8 - CellBits); // 8 levels
+
 public:
     explicit TNearestColor(const TPalette& palette) : count_(std::max(1, int(palette.palNumEntries))) {
         for (int i = 0; i < count_; ++i) {
@@ -30,21 +33,25 @@ public:
             green_[i] = palette.palPalEntry[i].rgbGreen;
             blue_[i] = palette.palPalEntry[i].rgbBlue;
         }
-        cell_.assign(32768, -1);
+        cell_.assign(size_t(1) << (3 * CellBits), -1);
     }
 
     int Nearest(int red, int green, int blue) {
-        const int cell = ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
+        constexpr int Shift = 8 - CellBits;
+        const int cell = ((red >> Shift) << (2 * CellBits)) | ((green >> Shift) << CellBits) | (blue >> Shift);
         int offset = cell_[size_t(cell)];
         if (offset < 0) offset = BuildCell(cell);
         const uint8_t* list = pool_.data() + offset;
         const int n = int(list[0]) + 1;
+        // The list is in index order, so a strict comparison keeps the lower index on ties.
         int best = list[1], bestDist = INT32_MAX;
         for (int k = 1; k <= n; ++k) {
             const int i = list[k];
             const int dr = red - red_[i], dg = green - green_[i], db = blue - blue_[i];
             const int d = dr * dr + dg * dg + db * db;
-            if (d < bestDist || (d == bestDist && i < best)) bestDist = d, best = i;
+            const bool closer = d < bestDist;
+            bestDist = closer ? d : bestDist;
+            best = closer ? i : best;
         }
         return best;
     }
@@ -57,12 +64,14 @@ private:
     static int AxisMax(int v, int lo, int hi) { return std::max(std::abs(v - lo), std::abs(v - hi)); }
 
     int BuildCell(int cell) {
-        const int r0 = (cell >> 10) << 3, g0 = ((cell >> 5) & 31) << 3, b0 = (cell & 31) << 3;
+        constexpr int Mask = (1 << CellBits) - 1, Shift = 8 - CellBits, Last = CellSide - 1;
+        const int r0 = (cell >> (2 * CellBits)) << Shift, g0 = ((cell >> CellBits) & Mask) << Shift,
+                  b0 = (cell & Mask) << Shift;
         int minD[256], bound = INT32_MAX;
         for (int i = 0; i < count_; ++i) {
-            int a = AxisMin(red_[i], r0, r0 + 7), b = AxisMin(green_[i], g0, g0 + 7), c = AxisMin(blue_[i], b0, b0 + 7);
+            int a = AxisMin(red_[i], r0, r0 + Last), b = AxisMin(green_[i], g0, g0 + Last), c = AxisMin(blue_[i], b0, b0 + Last);
             minD[i] = a * a + b * b + c * c;
-            a = AxisMax(red_[i], r0, r0 + 7), b = AxisMax(green_[i], g0, g0 + 7), c = AxisMax(blue_[i], b0, b0 + 7);
+            a = AxisMax(red_[i], r0, r0 + Last), b = AxisMax(green_[i], g0, g0 + Last), c = AxisMax(blue_[i], b0, b0 + Last);
             bound = std::min(bound, a * a + b * b + c * c);
         }
         const int offset = int(pool_.size());
