@@ -32,11 +32,14 @@ int main(int argc, char** argv) {
         auto image = LoadImageFile(in);
         std::unique_ptr<TDibGraphic> result;
         if (op == "resize" && argc >= 6) {
-            result = ScaleImage(*image, std::atoi(argv[4]), std::atoi(argv[5]), has("--fast") ? sfFast : sfSmooth);
+            result = ScaleImage(*image, std::atoi(argv[4]), std::atoi(argv[5]),
+                                has("--fast") ? sfFast : sfSmooth);
         } else if (op == "rotate") {
-            result = RotateImage(*image, 36000 - int(std::lround(std::atof(argv[4]) * 100)), MakeColor(255, 255, 255));
+            result = RotateImage(*image, 36000 - int(std::lround(std::atof(argv[4]) * 100)),
+                                 MakeColor(255, 255, 255));
         } else if (op == "reduce") {
-            result = ReduceColors(*image, std::atoi(argv[4]), rfOptimalPalette | (has("--dither") ? rfDiffusionDither : 0));
+            result = ReduceColors(*image, std::atoi(argv[4]),
+                                  rfOptimalPalette | (has("--dither") ? rfDiffusionDither : 0));
         } else {
             std::fprintf(stderr, "ops_tool: unknown operation %s\n", op.c_str());
             return 2;

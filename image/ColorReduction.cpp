@@ -23,11 +23,12 @@ namespace {
 // list of the only entries that can be nearest to some colour inside it, so a
 // lookup compares against a handful of entries instead of all of them.
 class TNearestColor {
-    static constexpr int CellBits = 5;                  // cells per channel: 32
+    static constexpr int CellBits = 5;                   // cells per channel: 32
     static constexpr int CellSide = 1 << (8 - CellBits); // 8 levels
 
 public:
-    explicit TNearestColor(const TPalette& palette) : count_(std::max(1, int(palette.palNumEntries))) {
+    explicit TNearestColor(const TPalette& palette)
+        : count_(std::max(1, int(palette.palNumEntries))) {
         for (int i = 0; i < count_; ++i) {
             red_[i] = palette.palPalEntry[i].rgbRed;
             green_[i] = palette.palPalEntry[i].rgbGreen;
@@ -38,7 +39,8 @@ public:
 
     int Nearest(int red, int green, int blue) {
         constexpr int Shift = 8 - CellBits;
-        const int cell = ((red >> Shift) << (2 * CellBits)) | ((green >> Shift) << CellBits) | (blue >> Shift);
+        const int cell =
+            ((red >> Shift) << (2 * CellBits)) | ((green >> Shift) << CellBits) | (blue >> Shift);
         int offset = cell_[size_t(cell)];
         if (offset < 0) offset = BuildCell(cell);
         const uint8_t* list = pool_.data() + offset;
@@ -61,7 +63,9 @@ public:
 
 private:
     static int AxisMin(int v, int lo, int hi) { return v < lo ? lo - v : v > hi ? v - hi : 0; }
-    static int AxisMax(int v, int lo, int hi) { return std::max(std::abs(v - lo), std::abs(v - hi)); }
+    static int AxisMax(int v, int lo, int hi) {
+        return std::max(std::abs(v - lo), std::abs(v - hi));
+    }
 
     int BuildCell(int cell) {
         constexpr int Mask = (1 << CellBits) - 1, Shift = 8 - CellBits, Last = CellSide - 1;
@@ -69,9 +73,11 @@ private:
                   b0 = (cell & Mask) << Shift;
         int minD[256], bound = INT32_MAX;
         for (int i = 0; i < count_; ++i) {
-            int a = AxisMin(red_[i], r0, r0 + Last), b = AxisMin(green_[i], g0, g0 + Last), c = AxisMin(blue_[i], b0, b0 + Last);
+            int a = AxisMin(red_[i], r0, r0 + Last), b = AxisMin(green_[i], g0, g0 + Last),
+                c = AxisMin(blue_[i], b0, b0 + Last);
             minD[i] = a * a + b * b + c * c;
-            a = AxisMax(red_[i], r0, r0 + Last), b = AxisMax(green_[i], g0, g0 + Last), c = AxisMax(blue_[i], b0, b0 + Last);
+            a = AxisMax(red_[i], r0, r0 + Last), b = AxisMax(green_[i], g0, g0 + Last),
+            c = AxisMax(blue_[i], b0, b0 + Last);
             bound = std::min(bound, a * a + b * b + c * c);
         }
         const int offset = int(pool_.size());
@@ -131,7 +137,9 @@ TPalette PaletteOf(const std::vector<std::array<double, 3>>& colors) {
     TPalette p;
     p.palNumEntries = uint16_t(colors.size());
     for (size_t i = 0; i < colors.size(); ++i) {
-        auto v = [&](int k) { return uint8_t(std::clamp(std::lround(colors[i][size_t(k)]), 0L, 255L)); };
+        auto v = [&](int k) {
+            return uint8_t(std::clamp(std::lround(colors[i][size_t(k)]), 0L, 255L));
+        };
         p.palPalEntry[i] = TRgbQuad{v(2), v(1), v(0), 0};
     }
     return p;
@@ -212,7 +220,8 @@ TPalette OptimalPalette(std::vector<TPoint> points, int colors) {
         double w = 0, s[3] = {};
         for (size_t i = box.from; i < box.to; ++i) {
             w += points[i].weight;
-            for (int k = 0; k < 3; ++k) s[k] += points[i].c[k] * points[i].weight;
+            for (int k = 0; k < 3; ++k)
+                s[k] += points[i].c[k] * points[i].weight;
         }
         centres.push_back({s[0] / w, s[1] / w, s[2] / w});
     }
@@ -220,17 +229,20 @@ TPalette OptimalPalette(std::vector<TPoint> points, int colors) {
     // k-means refinement over the histogram points.
     std::vector<std::array<double, 4>> sums(centres.size());
     for (int round = 0; round < 6; ++round) {
-        for (auto& s : sums) s = {0, 0, 0, 0};
+        for (auto& s : sums)
+            s = {0, 0, 0, 0};
         double moved = 0;
         for (const TPoint& p : points) {
             size_t best = 0;
             double bestDist = 1e300;
             for (size_t j = 0; j < centres.size(); ++j) {
-                const double dr = p.c[0] - centres[j][0], dg = p.c[1] - centres[j][1], db = p.c[2] - centres[j][2];
+                const double dr = p.c[0] - centres[j][0], dg = p.c[1] - centres[j][1],
+                             db = p.c[2] - centres[j][2];
                 const double d = dr * dr + dg * dg + db * db;
                 if (d < bestDist) bestDist = d, best = j;
             }
-            for (int k = 0; k < 3; ++k) sums[best][size_t(k)] += p.c[k] * p.weight;
+            for (int k = 0; k < 3; ++k)
+                sums[best][size_t(k)] += p.c[k] * p.weight;
             sums[best][3] += p.weight;
         }
         for (size_t j = 0; j < centres.size(); ++j) {
@@ -254,7 +266,8 @@ TPalette PopularityPalette(const std::vector<TPoint>& points, int colors) {
     std::partial_sort(order.begin(), order.begin() + ptrdiff_t(n), order.end(),
                       [&](size_t a, size_t b) { return points[a].weight > points[b].weight; });
     std::vector<std::array<double, 3>> centres;
-    for (size_t i = 0; i < n; ++i) centres.push_back({points[order[i]].c[0], points[order[i]].c[1], points[order[i]].c[2]});
+    for (size_t i = 0; i < n; ++i)
+        centres.push_back({points[order[i]].c[0], points[order[i]].c[1], points[order[i]].c[2]});
     return PaletteOf(centres);
 }
 
@@ -262,18 +275,21 @@ TPalette FixedPalette(int colors) {
     if (colors == 16) return DefaultPalette(ifColor4);
     TPalette p;
     int levels = 1;
-    while ((levels + 1) * (levels + 1) * (levels + 1) <= colors) ++levels;
+    while ((levels + 1) * (levels + 1) * (levels + 1) <= colors)
+        ++levels;
     int n = 0;
     if (levels >= 2)
         for (int r = 0; r < levels; ++r)
             for (int g = 0; g < levels; ++g)
                 for (int b = 0; b < levels; ++b)
-                    p.palPalEntry[n++] = TRgbQuad{uint8_t(b * 255 / (levels - 1)), uint8_t(g * 255 / (levels - 1)),
-                                                  uint8_t(r * 255 / (levels - 1)), 0};
+                    p.palPalEntry[n++] =
+                        TRgbQuad{uint8_t(b * 255 / (levels - 1)), uint8_t(g * 255 / (levels - 1)),
+                                 uint8_t(r * 255 / (levels - 1)), 0};
     // The rest are greys strictly between black and white (the cube has both).
     const int greys = colors - n;
     for (int i = 1; i <= greys; ++i) {
-        const auto v = uint8_t(levels >= 2 ? i * 255 / (greys + 1) : (i - 1) * 255 / std::max(1, greys - 1));
+        const auto v =
+            uint8_t(levels >= 2 ? i * 255 / (greys + 1) : (i - 1) * 255 / std::max(1, greys - 1));
         p.palPalEntry[n++] = TRgbQuad{v, v, v, 0};
     }
     p.palNumEntries = uint16_t(n);
@@ -331,7 +347,8 @@ private:
     static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> 22; }
     void Insert(uint32_t key) {
         uint32_t slot = Hash(key);
-        while (index_[slot] >= 0) slot = (slot + 1) & (Slots - 1);
+        while (index_[slot] >= 0)
+            slot = (slot + 1) & (Slots - 1);
         keys_[slot] = key;
         index_[slot] = int(colors_.size());
         colors_.push_back(key);
@@ -348,9 +365,10 @@ private:
 // ---- Mapping ----
 
 const uint8_t Bayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 enum class TDither { None, Ordered, Diffusion };
@@ -361,23 +379,28 @@ TDither DitherOf(int flags) {
     return TDither::None;
 }
 
-inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int Clamp255(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 // Ordered-dither offset at (x, y) for a palette whose neighbouring colours
 // are about spread apart.
-inline int OrderedOffset(int x, int y, int spread) { return ((2 * Bayer8[y & 7][x & 7] - 63) * spread) / 128; }
+inline int OrderedOffset(int x, int y, int spread) {
+    return ((2 * Bayer8[y & 7][x & 7] - 63) * spread) / 128;
+}
 
 // Maps the colours of source onto palette through nearest.
 template <class Nearest>
-void MapColors(const TDibGraphic& source, TDibGraphic& target, TDither dither, int spread, Nearest&& nearest,
-               const TPalette& palette) {
+void MapColors(const TDibGraphic& source, TDibGraphic& target, TDither dither, int spread,
+               Nearest&& nearest, const TPalette& palette) {
     const int w = source.Width(), h = source.Height(), bits = target.BitCount();
     const TPaletteLut lut(source.Palette());
     std::vector<uint8_t> row(size_t(w) * 3);
     std::vector<uint8_t> indices(static_cast<size_t>(w));
     // Diffusion errors in 1/16 units, one pixel of margin on each side.
     std::vector<int> errors[2];
-    if (dither == TDither::Diffusion) errors[0].assign(size_t(w + 2) * 3, 0), errors[1].assign(size_t(w + 2) * 3, 0);
+    if (dither == TDither::Diffusion)
+        errors[0].assign(size_t(w + 2) * 3, 0), errors[1].assign(size_t(w + 2) * 3, 0);
     const TRgbQuad* entries = palette.palPalEntry;
     for (int y = 0; y < h; ++y) {
         ExpandRowBgr(source, lut, y, 0, w, row.data());
@@ -394,7 +417,8 @@ void MapColors(const TDibGraphic& source, TDibGraphic& target, TDither dither, i
                 const int r = Clamp255(p[2] + ((e[2] + 8) >> 4));
                 const int k = nearest(r, g, b);
                 indices[size_t(x)] = uint8_t(k);
-                const int err[3] = {b - entries[k].rgbBlue, g - entries[k].rgbGreen, r - entries[k].rgbRed};
+                const int err[3] = {b - entries[k].rgbBlue, g - entries[k].rgbGreen,
+                                    r - entries[k].rgbRed};
                 int* ahead = e + 3 * step;
                 int* below = next + 3 * size_t(x + 1);
                 for (int c = 0; c < 3; ++c) {
@@ -409,7 +433,8 @@ void MapColors(const TDibGraphic& source, TDibGraphic& target, TDither dither, i
             for (int x = 0; x < w; ++x, p += 3) {
                 if (dither == TDither::Ordered) {
                     const int o = OrderedOffset(x, y, spread);
-                    indices[size_t(x)] = uint8_t(nearest(Clamp255(p[2] + o), Clamp255(p[1] + o), Clamp255(p[0] + o)));
+                    indices[size_t(x)] = uint8_t(
+                        nearest(Clamp255(p[2] + o), Clamp255(p[1] + o), Clamp255(p[0] + o)));
                 } else {
                     indices[size_t(x)] = uint8_t(nearest(p[2], p[1], p[0]));
                 }
@@ -420,7 +445,8 @@ void MapColors(const TDibGraphic& source, TDibGraphic& target, TDither dither, i
             std::memcpy(out, indices.data(), size_t(w));
         } else {
             std::memset(out, 0, size_t(target.Stride()));
-            for (int x = 0; x < w; ++x) SetIndex(out, x, bits, indices[size_t(x)]);
+            for (int x = 0; x < w; ++x)
+                SetIndex(out, x, bits, indices[size_t(x)]);
         }
     }
 }
@@ -435,7 +461,8 @@ void MapGrays(const TDibGraphic& source, TDibGraphic& target, int colors, TDithe
     const int spread = 255 / top;
     std::vector<uint8_t> gray(static_cast<size_t>(w)), indices(static_cast<size_t>(w));
     std::vector<int> errors[2];
-    if (dither == TDither::Diffusion) errors[0].assign(size_t(w + 2), 0), errors[1].assign(size_t(w + 2), 0);
+    if (dither == TDither::Diffusion)
+        errors[0].assign(size_t(w + 2), 0), errors[1].assign(size_t(w + 2), 0);
     for (int y = 0; y < h; ++y) {
         ExpandRowGray(source, lut, y, 0, w, gray.data());
         if (dither == TDither::Diffusion) {
@@ -465,20 +492,25 @@ void MapGrays(const TDibGraphic& source, TDibGraphic& target, int colors, TDithe
             std::memcpy(out, indices.data(), size_t(w));
         } else {
             std::memset(out, 0, size_t(target.Stride()));
-            for (int x = 0; x < w; ++x) SetIndex(out, x, bits, indices[size_t(x)]);
+            for (int x = 0; x < w; ++x)
+                SetIndex(out, x, bits, indices[size_t(x)]);
         }
     }
 }
 
-TImageFormat FormatFor(int entries) { return entries <= 2 ? ifBW : entries <= 16 ? ifColor4 : ifColor8; }
+TImageFormat FormatFor(int entries) {
+    return entries <= 2 ? ifBW : entries <= 16 ? ifColor4 : ifColor8;
+}
 
-std::unique_ptr<TDibGraphic> MapOntoPalette(const TDibGraphic& source, const TPalette& palette, TDither dither,
-                                            TImageFormat format) {
+std::unique_ptr<TDibGraphic> MapOntoPalette(const TDibGraphic& source, const TPalette& palette,
+                                            TDither dither, TImageFormat format) {
     CheckImageSize(source.Width(), source.Height(), FormatBitCount(format));
     auto target = NewLike(source, source.Width(), source.Height(), format, &palette);
     TNearestColor nearest(palette);
     const int spread = int(255 / std::max(1.0, std::cbrt(double(palette.palNumEntries)) - 1));
-    MapColors(source, *target, dither, spread, [&](int r, int g, int b) { return nearest.Nearest(r, g, b); }, palette);
+    MapColors(
+        source, *target, dither, spread,
+        [&](int r, int g, int b) { return nearest.Nearest(r, g, b); }, palette);
     return target;
 }
 
@@ -486,7 +518,8 @@ std::unique_ptr<TDibGraphic> MapOntoPalette(const TDibGraphic& source, const TPa
 
 std::unique_ptr<TDibGraphic> ReduceColors(const TDibGraphic& source, int colors, int flags) {
     CheckNotEmpty(source);
-    if (colors < 2 || colors > 256) throw EZudeveraError("The number of colors must be between 2 and 256");
+    if (colors < 2 || colors > 256)
+        throw EZudeveraError("The number of colors must be between 2 and 256");
     const TDither dither = DitherOf(flags);
 
     enum { Gray, Fixed, Popularity, Optimal } kind = colors == 2 ? Gray : Optimal;
@@ -500,14 +533,18 @@ std::unique_ptr<TDibGraphic> ReduceColors(const TDibGraphic& source, int colors,
         kind = Optimal;
 
     if (kind == Gray) {
-        const TImageFormat format = colors == 2 ? ifBW : colors == 16 ? ifGray4 : colors == 256 ? ifGray8 : FormatFor(colors);
+        const TImageFormat format = colors == 2     ? ifBW
+                                    : colors == 16  ? ifGray4
+                                    : colors == 256 ? ifGray8
+                                                    : FormatFor(colors);
         CheckImageSize(source.Width(), source.Height(), FormatBitCount(format));
         const TPalette palette = EvenGrays(colors);
         auto target = NewLike(source, source.Width(), source.Height(), format, &palette);
         MapGrays(source, *target, colors, dither);
         return target;
     }
-    if (kind == Fixed) return MapOntoPalette(source, FixedPalette(colors), dither, FormatFor(colors));
+    if (kind == Fixed)
+        return MapOntoPalette(source, FixedPalette(colors), dither, FormatFor(colors));
 
     CheckImageSize(source.Width(), source.Height(), FormatBitCount(FormatFor(colors)));
     // Few enough colours: keep them exactly.
@@ -515,20 +552,25 @@ std::unique_ptr<TDibGraphic> ReduceColors(const TDibGraphic& source, int colors,
     if (exact->Collect(source, colors)) {
         const TPalette palette = exact->Palette();
         auto target = NewLike(source, source.Width(), source.Height(), FormatFor(colors), &palette);
-        MapColors(source, *target, TDither::None, 0,
-                  [&](int r, int g, int b) { return exact->Find(MakeColor(uint8_t(r), uint8_t(g), uint8_t(b))); },
-                  palette);
+        MapColors(
+            source, *target, TDither::None, 0,
+            [&](int r, int g, int b) {
+                return exact->Find(MakeColor(uint8_t(r), uint8_t(g), uint8_t(b)));
+            },
+            palette);
         return target;
     }
     exact.reset();
 
     std::vector<TPoint> points = Points(BuildHistogram(source));
-    TPalette palette = kind == Popularity ? PopularityPalette(points, colors) : OptimalPalette(std::move(points), colors);
+    TPalette palette = kind == Popularity ? PopularityPalette(points, colors)
+                                          : OptimalPalette(std::move(points), colors);
     if (palette.palNumEntries < 2) palette.palNumEntries = 2;
     return MapOntoPalette(source, palette, dither, FormatFor(colors));
 }
 
-std::unique_ptr<TDibGraphic> ReduceColorsToPalette(const TDibGraphic& source, const TPalette& palette, int flags) {
+std::unique_ptr<TDibGraphic> ReduceColorsToPalette(const TDibGraphic& source,
+                                                   const TPalette& palette, int flags) {
     CheckNotEmpty(source);
     if (palette.palNumEntries < 1 || palette.palNumEntries > 256)
         throw EZudeveraError("The palette must have between 1 and 256 entries");

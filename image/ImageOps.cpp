@@ -51,7 +51,8 @@ std::unique_ptr<TDibGraphic> IncreaseColors(const TDibGraphic& source, int bitsP
     CheckImageSize(source.Width(), source.Height(), 24);
     auto target = NewLike(source, source.Width(), source.Height(), ifRGB24, nullptr);
     const TPaletteLut lut(source.Palette());
-    for (int y = 0; y < source.Height(); ++y) ExpandRowBgr(source, lut, y, 0, source.Width(), target->ScanLine(y));
+    for (int y = 0; y < source.Height(); ++y)
+        ExpandRowBgr(source, lut, y, 0, source.Width(), target->ScanLine(y));
     return target;
 }
 
@@ -64,12 +65,14 @@ void MirrorImage(TDibGraphic& image, bool horizontal, bool vertical) {
             uint8_t* row = image.ScanLine(y);
             if (bits == 24) {
                 for (int a = 0, b = w - 1; a < b; ++a, --b)
-                    for (int c = 0; c < 3; ++c) std::swap(row[3 * a + c], row[3 * b + c]);
+                    for (int c = 0; c < 3; ++c)
+                        std::swap(row[3 * a + c], row[3 * b + c]);
             } else if (bits == 8) {
                 std::reverse(row, row + w);
             } else {
                 std::memcpy(copy.data(), row, copy.size());
-                for (int x = 0; x < w; ++x) SetIndex(row, x, bits, GetIndex(copy.data(), w - 1 - x, bits));
+                for (int x = 0; x < w; ++x)
+                    SetIndex(row, x, bits, GetIndex(copy.data(), w - 1 - x, bits));
             }
         }
     }
@@ -89,12 +92,14 @@ void ApplyGamma(TDibGraphic& image, int gammaTimes10) {
     if (gammaTimes10 <= 0) throw EZudeveraError("Invalid gamma value");
     uint8_t table[256];
     const double exponent = 10.0 / gammaTimes10;
-    for (int v = 0; v < 256; ++v) table[v] = uint8_t(std::lround(255.0 * std::pow(v / 255.0, exponent)));
+    for (int v = 0; v < 256; ++v)
+        table[v] = uint8_t(std::lround(255.0 * std::pow(v / 255.0, exponent)));
     if (image.ImageFormat() == ifRGB24) {
         const size_t n = size_t(image.Width()) * 3;
         for (int y = 0; y < image.Height(); ++y) {
             uint8_t* row = image.ScanLine(y);
-            for (size_t i = 0; i < n; ++i) row[i] = table[row[i]];
+            for (size_t i = 0; i < n; ++i)
+                row[i] = table[row[i]];
         }
         return;
     }
@@ -113,14 +118,16 @@ void DrawImage(const TDibGraphic& source, const TImageRect* sourceRect, TDibGrap
     TImageRect src{0, 0, source.Width(), source.Height()};
     if (sourceRect) {
         src = *sourceRect;
-        if (src.left < 0 || src.top < 0 || src.right > source.Width() || src.bottom > source.Height() ||
-            src.Width() < 1 || src.Height() < 1)
+        if (src.left < 0 || src.top < 0 || src.right > source.Width() ||
+            src.bottom > source.Height() || src.Width() < 1 || src.Height() < 1)
             throw EZudeveraError("Source rectangle outside the image");
     }
-    if (targetRect.Width() < 1 || targetRect.Height() < 1) throw EZudeveraError("Invalid image size");
+    if (targetRect.Width() < 1 || targetRect.Height() < 1)
+        throw EZudeveraError("Invalid image size");
     // The visible part of the target rectangle.
     const int cx0 = std::max(targetRect.left, 0), cy0 = std::max(targetRect.top, 0);
-    const int cx1 = std::min(targetRect.right, target.Width()), cy1 = std::min(targetRect.bottom, target.Height());
+    const int cx1 = std::min(targetRect.right, target.Width()),
+              cy1 = std::min(targetRect.bottom, target.Height());
     if (cx0 >= cx1 || cy0 >= cy1) return;
 
     // Shrinking is area-averaged first, so that nothing is lost between samples.
@@ -136,7 +143,8 @@ void DrawImage(const TDibGraphic& source, const TImageRect* sourceRect, TDibGrap
     const int64_t tw = targetRect.Width(), th = targetRect.Height();
     std::vector<int> xs(size_t(cx1 - cx0));
     for (int x = cx0; x < cx1; ++x)
-        xs[size_t(x - cx0)] = src.left + int(((2 * int64_t(x - targetRect.left) + 1) * src.Width()) / (2 * tw));
+        xs[size_t(x - cx0)] =
+            src.left + int(((2 * int64_t(x - targetRect.left) + 1) * src.Width()) / (2 * tw));
 
     const TPaletteLut lut(from->Palette());
     const bool sameIndices = from->ImageFormat() != ifRGB24 && target.ImageFormat() != ifRGB24 &&
@@ -150,11 +158,13 @@ void DrawImage(const TDibGraphic& source, const TImageRect* sourceRect, TDibGrap
     std::vector<uint8_t> bgr(size_t(src.Width()) * 3);
     const int fromBits = from->BitCount(), targetBits = target.BitCount();
     for (int y = cy0; y < cy1; ++y) {
-        const int sy = src.top + int(((2 * int64_t(y - targetRect.top) + 1) * src.Height()) / (2 * th));
+        const int sy =
+            src.top + int(((2 * int64_t(y - targetRect.top) + 1) * src.Height()) / (2 * th));
         uint8_t* out = target.ScanLine(y);
         if (sameIndices) {
             const uint8_t* in = from->ScanLine(sy);
-            for (int x = cx0; x < cx1; ++x) SetIndex(out, x, targetBits, GetIndex(in, xs[size_t(x - cx0)], fromBits));
+            for (int x = cx0; x < cx1; ++x)
+                SetIndex(out, x, targetBits, GetIndex(in, xs[size_t(x - cx0)], fromBits));
             continue;
         }
         ExpandRowBgr(*from, lut, sy, src.left, src.Width(), bgr.data());

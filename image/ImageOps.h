@@ -102,7 +102,8 @@ std::unique_ptr<TDibGraphic> ReduceColors(const TDibGraphic& source, int colors,
 
 // source mapped onto palette (1..256 entries) with the dithering of flags;
 // 1-bit for up to 2 entries, 4-bit up to 16, else 8-bit.
-std::unique_ptr<TDibGraphic> ReduceColorsToPalette(const TDibGraphic& source, const TPalette& palette, int flags);
+std::unique_ptr<TDibGraphic> ReduceColorsToPalette(const TDibGraphic& source,
+                                                   const TPalette& palette, int flags);
 
 // A 24-bit copy of source; bitsPerPixel must be 24.
 std::unique_ptr<TDibGraphic> IncreaseColors(const TDibGraphic& source, int bitsPerPixel);

@@ -14,9 +14,12 @@ namespace lumora::ops {
 // Index x of a 1-, 4- or 8-bit row.
 inline int GetIndex(const uint8_t* row, int x, int bits) {
     switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default: return row[x];
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default:
+        return row[x];
     }
 }
 
@@ -33,12 +36,16 @@ inline void SetIndex(uint8_t* row, int x, int bits, int index) {
         else
             row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
         break;
-    default: row[x] = uint8_t(index); break;
+    default:
+        row[x] = uint8_t(index);
+        break;
     }
 }
 
 // Brightness 0..255 of a colour (weights 0.299, 0.587, 0.114).
-inline uint8_t Luma(int red, int green, int blue) { return uint8_t((red * 19595 + green * 38470 + blue * 7471 + 32768) >> 16); }
+inline uint8_t Luma(int red, int green, int blue) {
+    return uint8_t((red * 19595 + green * 38470 + blue * 7471 + 32768) >> 16);
+}
 
 inline bool IsGrayPalette(const TPalette& palette) {
     for (int i = 0; i < palette.palNumEntries; ++i) {
@@ -77,7 +84,8 @@ struct TPaletteLut {
 };
 
 // Pixels x0 .. x0 + count − 1 of row y as BGR triples (out: 3 × count bytes).
-inline void ExpandRowBgr(const TDibGraphic& image, const TPaletteLut& lut, int y, int x0, int count, uint8_t* out) {
+inline void ExpandRowBgr(const TDibGraphic& image, const TPaletteLut& lut, int y, int x0, int count,
+                         uint8_t* out) {
     const uint8_t* row = image.ScanLine(y);
     int bits = image.BitCount();
     if (bits == 24) {
@@ -101,29 +109,34 @@ inline void ExpandRowBgr(const TDibGraphic& image, const TPaletteLut& lut, int y
 }
 
 // Pixels x0 .. x0 + count − 1 of row y of a palette image as grey bytes.
-inline void ExpandRowGray(const TDibGraphic& image, const TPaletteLut& lut, int y, int x0, int count, uint8_t* out) {
+inline void ExpandRowGray(const TDibGraphic& image, const TPaletteLut& lut, int y, int x0,
+                          int count, uint8_t* out) {
     const uint8_t* row = image.ScanLine(y);
     int bits = image.BitCount();
     if (bits == 8) {
         const uint8_t* p = row + x0;
-        for (int i = 0; i < count; ++i) out[i] = lut.gray[p[i]];
+        for (int i = 0; i < count; ++i)
+            out[i] = lut.gray[p[i]];
         return;
     }
     if (bits == 24) {
         const uint8_t* p = row + 3 * size_t(x0);
-        for (int i = 0; i < count; ++i, p += 3) out[i] = Luma(p[2], p[1], p[0]);
+        for (int i = 0; i < count; ++i, p += 3)
+            out[i] = Luma(p[2], p[1], p[0]);
         return;
     }
-    for (int i = 0; i < count; ++i) out[i] = lut.gray[GetIndex(row, x0 + i, bits)];
+    for (int i = 0; i < count; ++i)
+        out[i] = lut.gray[GetIndex(row, x0 + i, bits)];
 }
 
 inline void CheckNotEmpty(const TDibGraphic& image) {
-    if (image.Empty() || image.Width() <= 0 || image.Height() <= 0) throw EZudeveraError("The image is empty");
+    if (image.Empty() || image.Width() <= 0 || image.Height() <= 0)
+        throw EZudeveraError("The image is empty");
 }
 
 // A new raster with the resolution of model.
-inline std::unique_ptr<TDibGraphic> NewLike(const TDibGraphic& model, int width, int height, TImageFormat format,
-                                            const TPalette* palette) {
+inline std::unique_ptr<TDibGraphic> NewLike(const TDibGraphic& model, int width, int height,
+                                            TImageFormat format, const TPalette* palette) {
     auto image = std::make_unique<TDibGraphic>();
     image->NewImage(width, height, format, palette);
     image->SetPelsPerMeter(model.InfoHeader().biXPelsPerMeter, model.InfoHeader().biYPelsPerMeter);

@@ -78,7 +78,8 @@ class TRowSource {
 public:
     TRowSource(const TDibGraphic& image, const TImageRect& rect, int channels)
         : image_(image), lut_(image.Palette()), rect_(rect), channels_(channels) {
-        direct_ = (channels == 3 && image.ImageFormat() == ifRGB24) || (channels == 1 && IsPlainGray8(image));
+        direct_ = (channels == 3 && image.ImageFormat() == ifRGB24) ||
+                  (channels == 1 && IsPlainGray8(image));
         if (!direct_) scratch_.resize(size_t(rect.Width()) * size_t(channels));
     }
     // Row y of the rectangle (0 = its top).
@@ -109,8 +110,10 @@ void HorizontalPass(const uint16_t* mid, const TAxisWeights& wx, int width, uint
         int n = wx.count[size_t(x)];
         uint32_t sum[C] = {};
         for (int k = 0; k < n; ++k, p += C)
-            for (int c = 0; c < C; ++c) sum[c] += uint32_t(p[c]) * w[k];
-        for (int c = 0; c < C; ++c) out[c] = uint8_t((sum[c] + (1u << 23)) >> 24);
+            for (int c = 0; c < C; ++c)
+                sum[c] += uint32_t(p[c]) * w[k];
+        for (int c = 0; c < C; ++c)
+            out[c] = uint8_t((sum[c] + (1u << 23)) >> 24);
         out += C;
     }
 }
@@ -118,7 +121,8 @@ void HorizontalPass(const uint16_t* mid, const TAxisWeights& wx, int width, uint
 // Separable resampling: for each target row the weighted source rows are
 // summed column by column (values × 256 in 16 bits), then each target pixel
 // is the weighted sum of its columns.
-void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic& target, int channels) {
+void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic& target,
+                 int channels) {
     const int sw = rect.Width(), sh = rect.Height();
     const int tw = target.Width(), th = target.Height();
     TAxisWeights wx = MakeWeights(sw, tw), wy = MakeWeights(sh, th);
@@ -131,16 +135,19 @@ void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic&
         const uint32_t* w = wy.weight.data() + wy.offset[size_t(y)];
         if (count == 1) {
             const uint8_t* r = rows.Row(first);
-            for (size_t i = 0; i < n; ++i) mid[i] = uint16_t(r[i] << 8);
+            for (size_t i = 0; i < n; ++i)
+                mid[i] = uint16_t(r[i] << 8);
         } else {
             std::fill(acc.begin(), acc.end(), 0u);
             uint32_t* a = acc.data();
             for (int k = 0; k < count; ++k) {
                 const uint8_t* r = rows.Row(first + k);
                 const uint32_t wk = w[k];
-                for (size_t i = 0; i < n; ++i) a[i] += uint32_t(r[i]) * wk;
+                for (size_t i = 0; i < n; ++i)
+                    a[i] += uint32_t(r[i]) * wk;
             }
-            for (size_t i = 0; i < n; ++i) mid[i] = uint16_t((a[i] + 128) >> 8);
+            for (size_t i = 0; i < n; ++i)
+                mid[i] = uint16_t((a[i] + 128) >> 8);
         }
         uint8_t* out = target.ScanLine(y);
         if (channels == 3)
@@ -173,18 +180,21 @@ void NearestScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic
             }
             break;
         case 8:
-            for (int x = 0; x < tw; ++x) out[x] = in[xs[size_t(x)]];
+            for (int x = 0; x < tw; ++x)
+                out[x] = in[xs[size_t(x)]];
             break;
         default:
             std::memset(out, 0, size_t(target.Stride()));
-            for (int x = 0; x < tw; ++x) SetIndex(out, x, bits, GetIndex(in, xs[size_t(x)], bits));
+            for (int x = 0; x < tw; ++x)
+                SetIndex(out, x, bits, GetIndex(in, xs[size_t(x)], bits));
         }
     }
 }
 
 // Ranges of source pixels under each target pixel: the covered cells when
 // shrinking, the nearest pixel otherwise.
-void CoverRanges(int offset, int sourceLength, int targetLength, std::vector<int>& from, std::vector<int>& to) {
+void CoverRanges(int offset, int sourceLength, int targetLength, std::vector<int>& from,
+                 std::vector<int>& to) {
     from.resize(size_t(targetLength));
     to.resize(size_t(targetLength));
     const int64_t s = sourceLength, d = targetLength;
@@ -203,7 +213,8 @@ void CoverRanges(int offset, int sourceLength, int targetLength, std::vector<int
 }
 
 // 1-bit scaling where a target pixel is `keep` when any source pixel under it is.
-void PreserveScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic& target, int keep) {
+void PreserveScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic& target,
+                   int keep) {
     const int tw = target.Width(), th = target.Height();
     std::vector<int> x0, x1, y0, y1;
     CoverRanges(rect.left, rect.Width(), tw, x0, x1);
@@ -221,7 +232,8 @@ void PreserveScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphi
         std::memset(out, 0, size_t(target.Stride()));
         for (int x = 0; x < tw; ++x) {
             bool any = false;
-            for (int sx = x0[size_t(x)]; sx < x1[size_t(x)] && !any; ++sx) any = present[size_t(sx - rect.left)] != 0;
+            for (int sx = x0[size_t(x)]; sx < x1[size_t(x)] && !any; ++sx)
+                any = present[size_t(sx - rect.left)] != 0;
             SetIndex(out, x, 1, any ? keep : 1 - keep);
         }
     }
@@ -236,13 +248,17 @@ std::unique_ptr<TDibGraphic> ScaleImage(const TDibGraphic& source, int width, in
     TImageRect rect{0, 0, source.Width(), source.Height()};
     if (sourceRect) {
         rect = *sourceRect;
-        if (rect.left < 0 || rect.top < 0 || rect.right > source.Width() || rect.bottom > source.Height() ||
-            rect.Width() < 1 || rect.Height() < 1)
+        if (rect.left < 0 || rect.top < 0 || rect.right > source.Width() ||
+            rect.bottom > source.Height() || rect.Width() < 1 || rect.Height() < 1)
             throw EZudeveraError("Source rectangle outside the image");
     }
 
     const TImageFormat format = source.ImageFormat();
-    enum { Nearest, Smooth, Preserve } mode = (flags & (sfSmooth | sfScaleToGray)) ? Smooth : Nearest;
+    enum {
+        Nearest,
+        Smooth,
+        Preserve
+    } mode = (flags & (sfSmooth | sfScaleToGray)) ? Smooth : Nearest;
     int keep = 0;
     if (format == ifBW) {
         const TPaletteLut lut(source.Palette());
@@ -256,14 +272,16 @@ std::unique_ptr<TDibGraphic> ScaleImage(const TDibGraphic& source, int width, in
     }
 
     if (mode == Smooth) {
-        const bool gray = format != ifRGB24 && (HandledAsGray(source) || ((flags & sfScaleToGray) && format == ifBW));
+        const bool gray = format != ifRGB24 &&
+                          (HandledAsGray(source) || ((flags & sfScaleToGray) && format == ifBW));
         CheckImageSize(width, height, gray ? 8 : 24);
         auto target = NewLike(source, width, height, gray ? ifGray8 : ifRGB24, nullptr);
         SmoothScale(source, rect, *target, gray ? 1 : 3);
         return target;
     }
     CheckImageSize(width, height, source.BitCount());
-    auto target = NewLike(source, width, height, format, format == ifRGB24 ? nullptr : &source.Palette());
+    auto target =
+        NewLike(source, width, height, format, format == ifRGB24 ? nullptr : &source.Palette());
     if (mode == Preserve)
         PreserveScale(source, rect, *target, keep);
     else

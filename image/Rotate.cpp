@@ -34,9 +34,15 @@ void RotateQuarter(const TDibGraphic& source, TDibGraphic& target, int quarters)
         // Source position of target (0, y) and its step per target column.
         int sx, sy, dx, dy;
         switch (quarters) {
-        case 1: sx = sw - 1 - y, sy = 0, dx = 0, dy = 1; break;
-        case 2: sx = sw - 1, sy = sh - 1 - y, dx = -1, dy = 0; break;
-        default: sx = y, sy = sh - 1, dx = 0, dy = -1; break;
+        case 1:
+            sx = sw - 1 - y, sy = 0, dx = 0, dy = 1;
+            break;
+        case 2:
+            sx = sw - 1, sy = sh - 1 - y, dx = -1, dy = 0;
+            break;
+        default:
+            sx = y, sy = sh - 1, dx = 0, dy = -1;
+            break;
         }
         if (bits == 24) {
             for (int x = 0; x < tw; ++x, sx += dx, sy += dy) {
@@ -44,9 +50,11 @@ void RotateQuarter(const TDibGraphic& source, TDibGraphic& target, int quarters)
                 out[3 * x] = p[0], out[3 * x + 1] = p[1], out[3 * x + 2] = p[2];
             }
         } else if (bits == 8) {
-            for (int x = 0; x < tw; ++x, sx += dx, sy += dy) out[x] = top[down * sy + sx];
+            for (int x = 0; x < tw; ++x, sx += dx, sy += dy)
+                out[x] = top[down * sy + sx];
         } else {
-            for (int x = 0; x < tw; ++x, sx += dx, sy += dy) SetIndex(out, x, bits, GetIndex(top + down * sy, sx, bits));
+            for (int x = 0; x < tw; ++x, sx += dx, sy += dy)
+                SetIndex(out, x, bits, GetIndex(top + down * sy, sx, bits));
         }
     }
 }
@@ -79,7 +87,8 @@ TRotation MakeRotation(int sw, int sh, int tw, int th, int angle) {
 // Bilinear rotation of a 1- or 3-channel raster; taps outside the source
 // count as the background, so the edges blend into it.
 template <int C>
-void RotateBilinear(const TDibGraphic& source, TDibGraphic& target, const TRotation& r, const uint8_t* background) {
+void RotateBilinear(const TDibGraphic& source, TDibGraphic& target, const TRotation& r,
+                    const uint8_t* background) {
     const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     const uint8_t* top = source.ScanLine(0);
     const ptrdiff_t down = -ptrdiff_t(source.Stride());
@@ -102,7 +111,8 @@ void RotateBilinear(const TDibGraphic& source, TDibGraphic& target, const TRotat
                 const uint8_t* taps[4];
                 for (int k = 0; k < 4; ++k) {
                     int64_t tx = ix + (k & 1), ty = iy + (k >> 1);
-                    taps[k] = (tx >= 0 && ty >= 0 && tx < sw && ty < sh) ? top + down * ty + C * tx : background;
+                    taps[k] = (tx >= 0 && ty >= 0 && tx < sw && ty < sh) ? top + down * ty + C * tx
+                                                                         : background;
                 }
                 for (int c = 0; c < C; ++c) {
                     uint32_t t = taps[0][c] * (256 - wx) + taps[1][c] * wx;
@@ -110,14 +120,16 @@ void RotateBilinear(const TDibGraphic& source, TDibGraphic& target, const TRotat
                     out[c] = uint8_t((t * (256 - wy) + b * wy + 32768) >> 16);
                 }
             } else {
-                for (int c = 0; c < C; ++c) out[c] = background[c];
+                for (int c = 0; c < C; ++c)
+                    out[c] = background[c];
             }
         }
     }
 }
 
 // Nearest-neighbour rotation of a 1-bit raster.
-void RotateNearest1(const TDibGraphic& source, TDibGraphic& target, const TRotation& r, int background) {
+void RotateNearest1(const TDibGraphic& source, TDibGraphic& target, const TRotation& r,
+                    int background) {
     const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     const uint8_t* top = source.ScanLine(0);
     const ptrdiff_t down = -ptrdiff_t(source.Stride());
@@ -164,7 +176,8 @@ void RotatedSize(int width, int height, int angle, int& rotatedWidth, int& rotat
     if (rotatedHeight < 1) rotatedHeight = 1;
 }
 
-std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle, uint32_t background) {
+std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle,
+                                         uint32_t background) {
     CheckNotEmpty(source);
     const int a = NormalAngle(angle);
     int tw, th;
@@ -173,13 +186,15 @@ std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle, u
 
     if (a % 9000 == 0) {
         CheckImageSize(tw, th, source.BitCount());
-        auto target = NewLike(source, tw, th, format, format == ifRGB24 ? nullptr : &source.Palette());
+        auto target =
+            NewLike(source, tw, th, format, format == ifRGB24 ? nullptr : &source.Palette());
         if (a == 0)
             std::memcpy(target->Bits(), source.Bits(), source.ImageSize());
         else
             RotateQuarter(source, *target, a / 9000);
         if (a == 9000 || a == 27000)
-            target->SetPelsPerMeter(source.InfoHeader().biYPelsPerMeter, source.InfoHeader().biXPelsPerMeter);
+            target->SetPelsPerMeter(source.InfoHeader().biYPelsPerMeter,
+                                    source.InfoHeader().biXPelsPerMeter);
         return target;
     }
 
@@ -195,7 +210,8 @@ std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle, u
     std::unique_ptr<TDibGraphic> holder;
     const TDibGraphic& direct = AsDirect(source, holder);
     auto target = NewLike(source, tw, th, gray ? ifGray8 : ifRGB24, nullptr);
-    const uint8_t blue = uint8_t(background), green = uint8_t(background >> 8), red = uint8_t(background >> 16);
+    const uint8_t blue = uint8_t(background), green = uint8_t(background >> 8),
+                  red = uint8_t(background >> 16);
     if (gray) {
         const uint8_t bg[1] = {Luma(red, green, blue)};
         RotateBilinear<1>(direct, *target, r, bg);

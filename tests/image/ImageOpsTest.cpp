@@ -1,6 +1,6 @@
+#include "image/ImageOps.h"
 #include "image/BmpGraphic.h"
 #include "image/ImageGuard.h"
-#include "image/ImageOps.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +21,22 @@ std::unique_ptr<TDibGraphic> RandomImage(TImageFormat format, int w, int h, unsi
     auto image = std::make_unique<TDibGraphic>();
     image->NewImage(w, h, format);
     std::mt19937 rng(seed);
-    for (size_t i = 0; i < image->ImageSize(); ++i) image->Bits()[i] = uint8_t(rng());
+    for (size_t i = 0; i < image->ImageSize(); ++i)
+        image->Bits()[i] = uint8_t(rng());
     return image;
 }
 
 // Pixel value as stored: the index of palette images, the colour of 24-bit ones.
 uint32_t Value(const TDibGraphic& image, int x, int y) {
-    return image.ImageFormat() == ifRGB24 ? image.GetPixel(x, y) : uint32_t(image.GetPixelIndex(x, y));
+    return image.ImageFormat() == ifRGB24 ? image.GetPixel(x, y)
+                                          : uint32_t(image.GetPixelIndex(x, y));
 }
 
 ::testing::AssertionResult SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
     if (a.ImageFormat() != b.ImageFormat() || a.Width() != b.Width() || a.Height() != b.Height())
-        return ::testing::AssertionFailure() << "format or size differ: " << a.Width() << "x" << a.Height() << " vs "
-                                             << b.Width() << "x" << b.Height();
+        return ::testing::AssertionFailure()
+               << "format or size differ: " << a.Width() << "x" << a.Height() << " vs " << b.Width()
+               << "x" << b.Height();
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x)
             if (Value(a, x, y) != Value(b, x, y))
@@ -66,7 +69,8 @@ double MeanAbsError(const TDibGraphic& a, const TDibGraphic& b) {
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) {
             uint32_t p = a.GetPixel(x, y), q = b.GetPixel(x, y);
-            for (int s = 0; s < 24; s += 8) sum += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
+            for (int s = 0; s < 24; s += 8)
+                sum += std::abs(int((p >> s) & 255) - int((q >> s) & 255));
         }
     return sum / (3.0 * a.Width() * a.Height());
 }
@@ -79,11 +83,13 @@ TEST(ImageOps, MirrorTwiceIsIdentityAndReversesRows) {
         auto image = RandomImage(f, 13, 5);
         auto original = Copy(*image);
         MirrorImage(*image, true, false);
-        for (int x = 0; x < 13; ++x) EXPECT_EQ(Value(*image, x, 1), Value(*original, 12 - x, 1));
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(Value(*image, x, 1), Value(*original, 12 - x, 1));
         MirrorImage(*image, true, false);
         EXPECT_TRUE(SamePixels(*image, *original));
         MirrorImage(*image, false, true);
-        for (int x = 0; x < 13; ++x) EXPECT_EQ(Value(*image, x, 0), Value(*original, x, 4));
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(Value(*image, x, 0), Value(*original, x, 4));
         MirrorImage(*image, false, true);
         EXPECT_TRUE(SamePixels(*image, *original));
     }
@@ -101,11 +107,13 @@ TEST(ImageOps, QuarterTurnsAreExactForEveryFormat) {
         EXPECT_EQ(turned->ImageFormat(), f);
         EXPECT_EQ(turned->InfoHeader().biXPelsPerMeter, 2000);
         for (int y = 0; y < 11; ++y)
-            for (int x = 0; x < 6; ++x) ASSERT_EQ(Value(*turned, x, y), Value(*image, 10 - y, x));
+            for (int x = 0; x < 6; ++x)
+                ASSERT_EQ(Value(*turned, x, y), Value(*image, 10 - y, x));
         // Four turns give the picture back; −9000 is 27000, three turns.
         auto back = RotateImage(*RotateImage(*RotateImage(*turned, 9000, 0), 9000, 0), 9000, 0);
         EXPECT_TRUE(SamePixels(*back, *image));
-        EXPECT_TRUE(SamePixels(*RotateImage(*image, -9000, 0), *RotateImage(*RotateImage(*turned, 9000, 0), 9000, 0)));
+        EXPECT_TRUE(SamePixels(*RotateImage(*image, -9000, 0),
+                               *RotateImage(*RotateImage(*turned, 9000, 0), 9000, 0)));
         // Half a turn is the mirror in both directions.
         auto mirrored = Copy(*image);
         MirrorImage(*mirrored, true, true);
@@ -132,7 +140,8 @@ TEST(ImageOps, FreeRotationBoundsAndGeometry) {
     for (int y = 2; y < 58; ++y)
         for (int x = 2; x < 38; ++x) {
             uint32_t a = exact->GetPixel(x, y), b = almost->GetPixel(x, y);
-            for (int s = 0; s < 24; s += 8) ASSERT_NEAR(int((a >> s) & 255), int((b >> s) & 255), 3) << x << "," << y;
+            for (int s = 0; s < 24; s += 8)
+                ASSERT_NEAR(int((a >> s) & 255), int((b >> s) & 255), 3) << x << "," << y;
         }
 
     // 45° of a uniform grey: the centre keeps the grey, corners get the background.
@@ -162,12 +171,14 @@ TEST(ImageOps, SmoothScalingAveragesAreas) {
     TDibGraphic flat;
     flat.NewImage(37, 23, ifRGB24);
     for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 37; ++x) flat.SetPixel(x, y, MakeColor(200, 17, 99));
+        for (int x = 0; x < 37; ++x)
+            flat.SetPixel(x, y, MakeColor(200, 17, 99));
     for (auto [w, h] : {std::pair{10, 7}, std::pair{36, 22}, std::pair{80, 51}, std::pair{1, 1}}) {
         auto s = ScaleImage(flat, w, h, sfSmooth);
         ASSERT_EQ(s->ImageFormat(), ifRGB24);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) ASSERT_EQ(s->GetPixel(x, y), MakeColor(200, 17, 99)) << w << "x" << h;
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(s->GetPixel(x, y), MakeColor(200, 17, 99)) << w << "x" << h;
     }
     // Integer factors give the block means, rounded.
     for (int factor : {2, 4}) {
@@ -178,7 +189,8 @@ TEST(ImageOps, SmoothScalingAveragesAreas) {
                 for (int c = 0; c < 3; ++c) {
                     int sum = 0;
                     for (int j = 0; j < factor; ++j)
-                        for (int i = 0; i < factor; ++i) sum += image->ScanLine(y * factor + j)[3 * (x * factor + i) + c];
+                        for (int i = 0; i < factor; ++i)
+                            sum += image->ScanLine(y * factor + j)[3 * (x * factor + i) + c];
                     const int n = factor * factor;
                     ASSERT_EQ(s->ScanLine(y)[3 * x + c], (sum + n / 2) / n) << factor;
                 }
@@ -187,8 +199,9 @@ TEST(ImageOps, SmoothScalingAveragesAreas) {
     auto gray4 = RandomImage(ifGray4, 10, 10);
     auto g = ScaleImage(*gray4, 5, 5, sfSmooth);
     EXPECT_EQ(g->ImageFormat(), ifGray8);
-    const int expected = (gray4->GetPixelIndex(0, 0) + gray4->GetPixelIndex(1, 0) + gray4->GetPixelIndex(0, 1) +
-                          gray4->GetPixelIndex(1, 1)) * 17;
+    const int expected = (gray4->GetPixelIndex(0, 0) + gray4->GetPixelIndex(1, 0) +
+                          gray4->GetPixelIndex(0, 1) + gray4->GetPixelIndex(1, 1)) *
+                         17;
     EXPECT_EQ(g->GetPixelIndex(0, 0), (expected + 2) / 4);
     EXPECT_EQ(ScaleImage(*RandomImage(ifColor8, 10, 10), 5, 5, sfSmooth)->ImageFormat(), ifRGB24);
 }
@@ -200,12 +213,14 @@ TEST(ImageOps, NearestPicksSourcePixelsAndKeepsTheFormat) {
         auto big = ScaleImage(*image, 27, 14, sfFast);
         ASSERT_EQ(big->ImageFormat(), f);
         for (int y = 0; y < 14; ++y)
-            for (int x = 0; x < 27; ++x) ASSERT_EQ(Value(*big, x, y), Value(*image, x / 3, y / 2));
+            for (int x = 0; x < 27; ++x)
+                ASSERT_EQ(Value(*big, x, y), Value(*image, x / 3, y / 2));
         // A source rectangle at its own size is a crop.
         TImageRect rect{2, 1, 7, 6};
         auto crop = ScaleImage(*image, 5, 5, sfFast, &rect);
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 5; ++x) ASSERT_EQ(Value(*crop, x, y), Value(*image, x + 2, y + 1));
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(Value(*crop, x, y), Value(*image, x + 2, y + 1));
     }
 }
 
@@ -214,17 +229,20 @@ TEST(ImageOps, OneBitModes) {
     TDibGraphic board;
     board.NewImage(64, 32, ifBW);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) board.SetPixelIndex(x, y, (x + y) & 1);
+        for (int x = 0; x < 64; ++x)
+            board.SetPixelIndex(x, y, (x + y) & 1);
     auto g = ScaleImage(board, 16, 8, sfScaleToGray);
     ASSERT_EQ(g->ImageFormat(), ifGray8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 16; ++x) ASSERT_NEAR(g->GetPixelIndex(x, y), 128, 1);
+        for (int x = 0; x < 16; ++x)
+            ASSERT_NEAR(g->GetPixelIndex(x, y), 128, 1);
 
     // A thin black line on white survives with preserve black, vanishes with preserve white.
     TDibGraphic line;
     line.NewImage(40, 40, ifBW);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) line.SetPixelIndex(x, y, x == 13 ? 0 : 1);
+        for (int x = 0; x < 40; ++x)
+            line.SetPixelIndex(x, y, x == 13 ? 0 : 1);
     auto black = ScaleImage(line, 10, 10, sfPreserveBlack);
     auto white = ScaleImage(line, 10, 10, sfPreserveWhite);
     ASSERT_EQ(black->ImageFormat(), ifBW);
@@ -239,7 +257,8 @@ TEST(ImageOps, OneBitModes) {
     TDibGraphic neg;
     neg.NewImage(40, 40, ifBW, &inverted);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) neg.SetPixelIndex(x, y, x == 13 ? 1 : 0);
+        for (int x = 0; x < 40; ++x)
+            neg.SetPixelIndex(x, y, x == 13 ? 1 : 0);
     EXPECT_EQ(ScaleImage(neg, 10, 10, sfPreserveBlack)->GetPixelIndex(3, 5), 1);
 }
 
@@ -267,18 +286,21 @@ TEST(ImageOps, ArgumentsAndSizeGuard) {
 }
 
 TEST(ImageOps, ReductionKeepsFewColoursExactly) {
-    const uint32_t colours[] = {MakeColor(1, 2, 3), MakeColor(1, 2, 4), MakeColor(250, 0, 0), MakeColor(0, 250, 0),
-                                MakeColor(9, 9, 9)};
+    const uint32_t colours[] = {MakeColor(1, 2, 3), MakeColor(1, 2, 4), MakeColor(250, 0, 0),
+                                MakeColor(0, 250, 0), MakeColor(9, 9, 9)};
     TDibGraphic image;
     image.NewImage(23, 9, ifRGB24);
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 23; ++x) image.SetPixel(x, y, colours[(x * 7 + y * 3) % 5]);
-    for (int flags : {rfOptimalPalette | rfDiffusionDither, int(rfPopularityPalette), rfOptimalPalette | rfOrderedDither}) {
+        for (int x = 0; x < 23; ++x)
+            image.SetPixel(x, y, colours[(x * 7 + y * 3) % 5]);
+    for (int flags : {rfOptimalPalette | rfDiffusionDither, int(rfPopularityPalette),
+                      rfOptimalPalette | rfOrderedDither}) {
         for (int n : {5, 16, 256}) {
             auto r = ReduceColors(image, n, flags);
             EXPECT_EQ(r->ImageFormat(), n <= 16 ? ifColor4 : ifColor8);
             for (int y = 0; y < 9; ++y)
-                for (int x = 0; x < 23; ++x) ASSERT_EQ(r->GetPixel(x, y), image.GetPixel(x, y)) << flags << " " << n;
+                for (int x = 0; x < 23; ++x)
+                    ASSERT_EQ(r->GetPixel(x, y), image.GetPixel(x, y)) << flags << " " << n;
         }
     }
     // A grey picture reduced to 256 greys is unchanged.
@@ -305,13 +327,15 @@ TEST(ImageOps, ReductionQualityAndDithering) {
     auto mean = [](const TDibGraphic& image, int shift) {
         double sum = 0;
         for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x) sum += (image.GetPixel(x, y) >> shift) & 255;
+            for (int x = 0; x < image.Width(); ++x)
+                sum += (image.GetPixel(x, y) >> shift) & 255;
         return sum / (image.Width() * image.Height());
     };
     for (int flags : {rfFixedPalette | rfDiffusionDither, rfOptimalPalette | rfDiffusionDither}) {
         auto r = ReduceColors(*photo, 16, flags);
         EXPECT_EQ(r->ImageFormat(), ifColor4);
-        for (int s : {0, 8, 16}) EXPECT_NEAR(mean(*r, s), mean(*photo, s), 1.5) << flags;
+        for (int s : {0, 8, 16})
+            EXPECT_NEAR(mean(*r, s), mean(*photo, s), 1.5) << flags;
     }
 
     // Black and white of a 30 % grey: threshold gives all black, both dithers about 30 % white.
@@ -321,7 +345,8 @@ TEST(ImageOps, ReductionQualityAndDithering) {
     auto whiteShare = [](const TDibGraphic& image) {
         int n = 0;
         for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x) n += image.GetPixel(x, y) == 0xFFFFFF;
+            for (int x = 0; x < image.Width(); ++x)
+                n += image.GetPixel(x, y) == 0xFFFFFF;
         return n / double(image.Width() * image.Height());
     };
     EXPECT_EQ(whiteShare(*ReduceColors(gray, 2, rfNoDither)), 0.0);
@@ -356,7 +381,8 @@ TEST(ImageOps, ReductionOntoAGivenPaletteAndBack) {
     auto c4 = RandomImage(ifColor4, 7, 3);
     auto rgb = IncreaseColors(*c4, 24);
     ASSERT_EQ(rgb->ImageFormat(), ifRGB24);
-    for (int x = 0; x < 7; ++x) EXPECT_EQ(rgb->GetPixel(x, 2), c4->GetPixel(x, 2));
+    for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(rgb->GetPixel(x, 2), c4->GetPixel(x, 2));
 }
 
 TEST(ImageOps, GammaOnChannelsAndPalettes) {
@@ -371,9 +397,11 @@ TEST(ImageOps, GammaOnChannelsAndPalettes) {
     auto c8 = RandomImage(ifColor8, 5, 5);
     auto before = Copy(*c8);
     ApplyGamma(*c8, 5);
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(c8->GetPixelIndex(x, 3), before->GetPixelIndex(x, 3));
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(c8->GetPixelIndex(x, 3), before->GetPixelIndex(x, 3));
     const TRgbQuad q = before->Palette().palPalEntry[100];
-    EXPECT_EQ(c8->Palette().palPalEntry[100].rgbRed, std::lround(255 * std::pow(q.rgbRed / 255.0, 2.0)));
+    EXPECT_EQ(c8->Palette().palPalEntry[100].rgbRed,
+              std::lround(255 * std::pow(q.rgbRed / 255.0, 2.0)));
 }
 
 TEST(ImageOps, DrawImageStretchesAndClips) {
@@ -402,7 +430,8 @@ TEST(ImageOps, DrawImageStretchesAndClips) {
     TImageRect part{1, 1, 2, 2};
     DrawImage(source, &part, bw, TImageRect{0, 0, 3, 3});
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(bw.GetPixelIndex(x, y), 1);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(bw.GetPixelIndex(x, y), 1);
     // A rectangle wholly outside draws nothing.
     EXPECT_NO_THROW(DrawImage(source, nullptr, bw, TImageRect{10, 10, 20, 20}));
 }
