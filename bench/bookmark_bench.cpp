@@ -48,7 +48,8 @@ const std::string& ListFile() {
         const std::string list = root + "list200k.bxp";
         if (fs::exists(root + "ready")) return list;
         for (int i = 0; i < ExistingFiles; ++i) {
-            if (i % FilesPerFolder == 0) fs::create_directories(fs::path(FilePath(root, i)).parent_path());
+            if (i % FilesPerFolder == 0)
+                fs::create_directories(fs::path(FilePath(root, i)).parent_path());
             std::ofstream(FilePath(root, i), std::ios::binary) << 'x';
         }
         // Half the entries name existing files; the rest are a mix of files
@@ -70,7 +71,8 @@ const std::string& ListFile() {
             default: {
                 std::string variant = FilePath(root, pick);
                 for (size_t k = root.size(); k < variant.size(); ++k)
-                    if (random() % 3 == 0) variant[k] = char(std::toupper((unsigned char)variant[k]));
+                    if (random() % 3 == 0)
+                        variant[k] = char(std::toupper((unsigned char)variant[k]));
                 entries.push_back(variant);
             }
             }
@@ -131,7 +133,8 @@ void BM_LoadThenSortCommands(benchmark::State& state) {
         TBookmarkList bookmarks(host, prompts, chooser);
         bookmarks.Load(list);
         bookmarks.Sort();
-        if (bookmarks.Count() != size_t(ExistingFiles)) throw std::runtime_error("unexpected sort result");
+        if (bookmarks.Count() != size_t(ExistingFiles))
+            throw std::runtime_error("unexpected sort result");
     }
     state.SetItemsProcessed(state.iterations() * ListLength);
 }

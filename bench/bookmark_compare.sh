@@ -23,7 +23,7 @@ ours_ms=$("$BUILD/bench/bookmark_bench" --benchmark_filter=BM_LoadThenSortComman
   --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
   awk -F, '/_median/ {printf "%d", $3 + 0.5}')
 
-shell_pass() { tr -d '\r' <"$LIST" | sort -u -f | while IFS= read -r p; do [ -e "$p" ] && echo "$p"; done >/dev/null; }
+shell_pass() { tr -d '\r' <"$LIST" | sort -u -f | while IFS= read -r p; do if [ -e "$p" ]; then echo "$p"; fi; done >/dev/null; }
 times=()
 for _ in $(seq "$REPS"); do
   start=$(date +%s%N)

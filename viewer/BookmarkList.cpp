@@ -35,7 +35,9 @@ std::string FolderPartOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-inline unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+inline unsigned char UpperAscii(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
 
 // <0, 0, >0 comparing the upper-cased texts.
 int CompareNoCase(const std::string& a, const std::string& b) {
@@ -54,11 +56,13 @@ struct FileId {
 };
 
 struct FileIdHash {
-    size_t operator()(const FileId& id) const { return std::hash<uint64_t>()(uint64_t(id.device) * 1000003u ^ uint64_t(id.inode)); }
+    size_t operator()(const FileId& id) const {
+        return std::hash<uint64_t>()(uint64_t(id.device) * 1000003u ^ uint64_t(id.inode));
+    }
 };
 
 std::optional<FileId> IdOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileId{st.st_dev, st.st_ino};
 }
@@ -104,7 +108,7 @@ void ReadListFile(const std::string& path, std::vector<std::string>& entries) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw ELumoraError(std::strerror(errno));
     std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) throw ELumoraError(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw ELumoraError("Not a regular file.");
 
@@ -113,7 +117,8 @@ void ReadListFile(const std::string& path, std::vector<std::string>& entries) {
     bool afterCr = false;  // a LF right after a CR ends no further line
     auto endLine = [&] {
         if (!skipLine && !line.empty()) {
-            if (entries.size() >= MaxListEntries) throw ELumoraError("The list has too many lines.");
+            if (entries.size() >= MaxListEntries)
+                throw ELumoraError("The list has too many lines.");
             entries.push_back(std::move(line));
         }
         line.clear();
@@ -211,7 +216,8 @@ void SortPathList(std::vector<std::string>& entries, bool checkExistence) {
         offset += e.size();
     }
     auto compareKeys = [&](const Key& a, const Key& b) {
-        int c = std::memcmp(keys.data() + a.offset, keys.data() + b.offset, std::min(a.length, b.length));
+        int c = std::memcmp(keys.data() + a.offset, keys.data() + b.offset,
+                            std::min(a.length, b.length));
         if (c != 0) return c;
         return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
     };
@@ -248,7 +254,7 @@ void SortPathList(std::vector<std::string>& entries, bool checkExistence) {
             for (size_t k = g; k < end; ++k) {
                 const std::string& entry = entries[order[k].index];
                 if (!spellings.insert(entry).second) continue;
-                struct stat st{};
+                struct stat st {};
                 int8_t found = Missing;
                 if (folderStat.Stat(entry, st)) {
                     if (!files.insert(FileId{st.st_dev, st.st_ino}).second) continue;
@@ -269,7 +275,7 @@ void SortPathList(std::vector<std::string>& entries, bool checkExistence) {
         for (size_t i = 0; i < sorted.size(); ++i) {
             bool exists = state[i] == Regular;
             if (state[i] == Unknown) {
-                struct stat st{};
+                struct stat st {};
                 exists = folderStat.Stat(sorted[i], st) && S_ISREG(st.st_mode);
             }
             if (!exists) continue;
@@ -290,10 +296,13 @@ TBookmarkList::TBookmarkList(BookmarkHost& host, platform::Prompts& prompts, Lis
 }
 
 std::string TBookmarkList::CurrentEntry() const {
-    return index_ >= 0 && size_t(index_) < entries_.size() ? entries_[size_t(index_)] : std::string();
+    return index_ >= 0 && size_t(index_) < entries_.size() ? entries_[size_t(index_)]
+                                                           : std::string();
 }
 
-void TBookmarkList::RefreshPathBox() { pathBox_ = CurrentEntry(); }
+void TBookmarkList::RefreshPathBox() {
+    pathBox_ = CurrentEntry();
+}
 
 void TBookmarkList::HistoryControls() {
     const bool several = entries_.size() > 1;
@@ -428,9 +437,10 @@ void TBookmarkList::Last() {
 void TBookmarkList::Unmark() {
     if (entries_.empty()) return;
     if (AskBeforeUnmark) {
-        Button answer = prompts_.Ask(MessageKind::Confirmation,
-                                     "Remove bookmark for " + NameOf(CurrentEntry()) + " ?" + "\n" + IgnoreHint,
-                                     {Button::Ok, Button::Cancel, Button::Ignore});
+        Button answer =
+            prompts_.Ask(MessageKind::Confirmation,
+                         "Remove bookmark for " + NameOf(CurrentEntry()) + " ?" + "\n" + IgnoreHint,
+                         {Button::Ok, Button::Cancel, Button::Ignore});
         if (answer == Button::Ignore)
             AskBeforeUnmark = false;
         else if (answer != Button::Ok)
@@ -464,7 +474,7 @@ void TBookmarkList::Save() {
     if (!answer || answer->path.empty()) return;
     std::string path = answer->path;
     if (ExtractFileExt(path).empty()) path += ".bxp";
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         Button replace = prompts_.Ask(MessageKind::Confirmation,
                                       NameOf(path) + " already exists.\nDo you want to replace it?",
@@ -488,19 +498,16 @@ void TBookmarkList::Load(const std::string& fileName) {
         if (!answer || answer->paths.empty()) return;
         path = answer->paths.front();
     }
+    // The file is read into a list of its own, so a file that cannot be read
+    // costs the user nothing: the list and the view stay as they were.
     std::string failure;
+    std::vector<std::string> loaded;
     {
         std::optional<platform::BusyCursor> busy;
         if (cursor_) busy.emplace(*cursor_);
         try {
-            entries_.clear();
-            index_ = 0;
-            if (entries_.capacity() < LoadCapacity) {
-                std::vector<std::string> larger;
-                larger.reserve(LoadCapacity);
-                entries_.swap(larger);
-            }
-            ReadListFile(path, entries_);
+            loaded.reserve(std::max(LoadCapacity, entries_.capacity()));
+            ReadListFile(path, loaded);
         } catch (const ELumoraError& e) {
             failure = e.what();
         } catch (const std::bad_alloc&) {
@@ -508,10 +515,10 @@ void TBookmarkList::Load(const std::string& fileName) {
         }
     }
     if (!failure.empty()) {
-        Clear();
         prompts_.Error("Cannot load the bookmarks from " + path + ".\n" + failure);
         return;
     }
+    entries_.swap(loaded);
     index_ = 0;
     RefreshPathBox();
     HistoryControls();
@@ -520,7 +527,8 @@ void TBookmarkList::Load(const std::string& fileName) {
 
 void TBookmarkList::View() {
     if (entries_.empty() || !host_.ViewerVisible()) return;
-    int position = ShowListChooser(chooser_, ListChooserBookmarkMode, "Bookmarked Files", entries_, index_);
+    int position =
+        ShowListChooser(chooser_, ListChooserBookmarkMode, "Bookmarked Files", entries_, index_);
     if (position < 0) return;
     if (entries_.empty()) {
         EmptyView();
@@ -550,8 +558,9 @@ void TBookmarkList::Delete(const DeleteRequest& request) {
 
     if (request.ctrl || request.batchItem) {
         std::vector<std::string> list = entries_, chosen;
-        int result = ShowListChooser(chooser_, ListChooserBatchMode, "Batch Source Files to be Recycled", list, -1,
-                                     {.chosen = &chosen});
+        int result =
+            ShowListChooser(chooser_, ListChooserBatchMode, "Batch Source Files to be Recycled",
+                            list, -1, {.chosen = &chosen});
         if (result < 0 || chosen.size() < 2) return;
         fileOps_.Recycle(chosen);
         Clear();
@@ -567,9 +576,9 @@ void TBookmarkList::Delete(const DeleteRequest& request) {
         return;
     }
     if (AskBeforeRecycle) {
-        Button answer = prompts_.Ask(MessageKind::Confirmation,
-                                     "Recycle " + NameOf(file) + "\n\n" + IgnoreHint,
-                                     {Button::Yes, Button::No, Button::Ignore});
+        Button answer =
+            prompts_.Ask(MessageKind::Confirmation, "Recycle " + NameOf(file) + "\n\n" + IgnoreHint,
+                         {Button::Yes, Button::No, Button::Ignore});
         if (answer == Button::Ignore)
             AskBeforeRecycle = false;
         else if (answer != Button::Yes)
@@ -588,14 +597,16 @@ void TBookmarkList::CopyOrMove(const CopyMoveRequest& request) {
     std::vector<std::string> chosen;
     if (batch) {
         std::vector<std::string> list = entries_;
-        int result = ShowListChooser(chooser_, ListChooserBatchMode, "Batch Source Files to be Moved", list, -1,
-                                     {.chosen = &chosen});
+        int result =
+            ShowListChooser(chooser_, ListChooserBatchMode, "Batch Source Files to be Moved", list,
+                            -1, {.chosen = &chosen});
         if (result < 0 || chosen.size() < 2) return;
     }
 
     const std::string file = host_.CurrentFile();
     platform::FolderRequest request2;
-    request2.caption = batch ? "Batch Move " + std::to_string(chosen.size()) + " Files" : NameOf(file);
+    request2.caption =
+        batch ? "Batch Move " + std::to_string(chosen.size()) + " Files" : NameOf(file);
     request2.note = move ? "MOVE file(s) to" : "COPY file(s) to";
     request2.initialFolder = FolderExists(LastTargetFolder) ? LastTargetFolder : FolderPartOf(file);
     std::optional<std::string> folder = prompts_.AskFolder(request2);

@@ -162,7 +162,8 @@ public:
     void Clear();
     void Sort();
     void Save();
-    // Without a file name the open dialog asks for one.
+    // Without a file name the open dialog asks for one. A file that cannot be
+    // read leaves the list as it was and shows an error box.
     void Load(const std::string& fileName = {});
     void View();
     void Run();

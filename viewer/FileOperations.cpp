@@ -38,7 +38,9 @@ std::string ParentOf(const std::string& path) {
     return p.substr(0, slash);
 }
 
-std::string SystemError(int err) { return std::strerror(err); }
+std::string SystemError(int err) {
+    return std::strerror(err);
+}
 
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -48,7 +50,7 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 bool MakeFolders(const std::string& folder, mode_t mode) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     std::string parent = ParentOf(folder);
     if (parent != folder && !MakeFolders(parent, mode)) return false;
@@ -82,7 +84,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 std::string CopyToTemporary(const std::string& source, const std::string& folder) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return {};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         int err = S_ISREG(st.st_mode) ? errno : EINVAL;
         ::close(in);
@@ -135,7 +137,8 @@ std::string CopyToTemporary(const std::string& source, const std::string& folder
 // Renames from to to; without replace an existing target makes it fail with EEXIST.
 bool PlaceFile(const std::string& from, const std::string& to, bool replace) {
     if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without the no-replace rename: a hard link never replaces.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
@@ -157,7 +160,7 @@ std::string MountTopOf(const std::string& path, dev_t device) {
     std::string current = ParentOf(path);
     for (int depth = 0; depth < 4096 && current != "/"; ++depth) {
         std::string parent = ParentOf(current);
-        struct stat st{};
+        struct stat st {};
         if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
         current = parent;
     }
@@ -171,12 +174,12 @@ bool PrepareTrash(const std::string& trash) {
 } // namespace
 
 bool RegularFileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -206,13 +209,15 @@ std::string PercentEncodePath(std::string_view path) {
     return out;
 }
 
-void TFileOperations::Fail(const std::string& text) { lastError_ = text; }
+void TFileOperations::Fail(const std::string& text) {
+    lastError_ = text;
+}
 
 TFileOperations::Step TFileOperations::TrashOne(const std::string& path) {
     const std::string name = NameOf(path);
     const std::string failure = "Cannot move \"" + name + "\" to the Trash.\n";
     const std::string absolute = AbsolutePath(path);
-    struct stat source{};
+    struct stat source {};
     if (name.empty() || ::lstat(absolute.c_str(), &source) != 0) {
         Fail(failure + SystemError(name.empty() ? ENOENT : errno));
         return Step::Failed;
@@ -226,7 +231,7 @@ TFileOperations::Step TFileOperations::TrashOne(const std::string& path) {
         Fail(failure + "The Trash folder " + trash + " cannot be created.");
         return Step::Failed;
     }
-    struct stat trashStat{};
+    struct stat trashStat {};
     ::stat((trash + "files").c_str(), &trashStat);
     if (trashStat.st_dev != source.st_dev) {
         std::string top = MountTopOf(absolute, source.st_dev);
@@ -237,7 +242,7 @@ TFileOperations::Step TFileOperations::TrashOne(const std::string& path) {
     std::string trashName;
     for (int n = 1; n <= 100000 && trashName.empty(); ++n) {
         std::string candidate = NumberedName(name, n);
-        struct stat st{};
+        struct stat st {};
         if (::lstat((trash + "files/" + candidate).c_str(), &st) == 0) continue;
         std::string infoPath = trash + "info/" + candidate + ".trashinfo";
         int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -289,24 +294,29 @@ TFileOperations::Step TFileOperations::TrashOne(const std::string& path) {
     return Step::Failed;
 }
 
-TFileOperations::Step TFileOperations::TransferOne(const std::string& source, const std::string& folder,
-                                                   bool move, bool batch) {
+TFileOperations::Step TFileOperations::TransferOne(const std::string& source,
+                                                   const std::string& folder, bool move,
+                                                   bool batch) {
     const std::string name = NameOf(source);
     const std::string verb = move ? "move" : "copy";
     const std::string target = WithSlash(folder) + name;
-    const std::string failure = "Cannot " + verb + " \"" + name + "\" to " + WithSlash(folder) + ".\n";
+    const std::string failure =
+        "Cannot " + verb + " \"" + name + "\" to " + WithSlash(folder) + ".\n";
 
-    struct stat src{};
+    struct stat src {};
     if (name.empty() || ::lstat(source.c_str(), &src) != 0) {
         Fail(failure + SystemError(name.empty() ? ENOENT : errno));
         return Step::Failed;
     }
-    struct stat dst{};
+    struct stat dst {};
     bool replace = false;
     if (::lstat(target.c_str(), &dst) == 0) {
-        struct stat srcFollowed{}, dstFollowed{};
-        bool same = ::stat(source.c_str(), &srcFollowed) == 0 && ::stat(target.c_str(), &dstFollowed) == 0 &&
-                    srcFollowed.st_dev == dstFollowed.st_dev && srcFollowed.st_ino == dstFollowed.st_ino;
+        struct stat srcFollowed {
+        }, dstFollowed{};
+        bool same = ::stat(source.c_str(), &srcFollowed) == 0 &&
+                    ::stat(target.c_str(), &dstFollowed) == 0 &&
+                    srcFollowed.st_dev == dstFollowed.st_dev &&
+                    srcFollowed.st_ino == dstFollowed.st_ino;
         if (same || (src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)) {
             Fail("\"" + name + "\" cannot be " + (move ? "moved" : "copied") + " onto itself.");
             return Step::Failed;
@@ -315,12 +325,12 @@ TFileOperations::Step TFileOperations::TransferOne(const std::string& source, co
             Fail(failure + "A folder of that name exists there.");
             return Step::Failed;
         }
-        platform::ButtonSet buttons = batch ? platform::ButtonSet{Button::Yes, Button::No, Button::Cancel}
-                                            : platform::ButtonSet{Button::Yes, Button::No};
-        Button answer = prompts_.Ask(MessageKind::Confirmation,
-                                     "\"" + name + "\" already exists in " + WithSlash(folder) +
-                                         ".\nReplace it?",
-                                     buttons);
+        platform::ButtonSet buttons =
+            batch ? platform::ButtonSet{Button::Yes, Button::No, Button::Cancel}
+                  : platform::ButtonSet{Button::Yes, Button::No};
+        Button answer = prompts_.Ask(
+            MessageKind::Confirmation,
+            "\"" + name + "\" already exists in " + WithSlash(folder) + ".\nReplace it?", buttons);
         if (answer == Button::Cancel) return Step::Cancelled;
         if (answer != Button::Yes) return Step::Skipped;
         replace = true;
@@ -347,7 +357,8 @@ TFileOperations::Step TFileOperations::TransferOne(const std::string& source, co
     }
     if (move && ::unlink(source.c_str()) != 0) {
         // Both copies are kept: nothing is lost, but the move did not complete.
-        Fail(failure + "The copy was made, but the original cannot be removed: " + SystemError(errno));
+        Fail(failure +
+             "The copy was made, but the original cannot be removed: " + SystemError(errno));
         return Step::Failed;
     }
     return Step::Done;
@@ -378,9 +389,9 @@ FileOpResult TFileOperations::RunBatch(const std::vector<std::string>& paths,
     if (progress_) progress_(paths.size(), paths.size(), std::string());
     if (failed > 0) {
         lastError_ = firstError;
-        std::string text = paths.size() == 1
-                               ? firstError
-                               : Format(failureText.c_str(), failed, paths.size()) + "\n" + firstError;
+        std::string text = paths.size() == 1 ? firstError
+                                             : Format(failureText.c_str(), failed, paths.size()) +
+                                                   "\n" + firstError;
         prompts_.Error(text);
         return FileOpResult::Failed;
     }
@@ -393,39 +404,47 @@ FileOpResult TFileOperations::Recycle(const std::string& path) {
 
 FileOpResult TFileOperations::Recycle(const std::vector<std::string>& paths) {
     lastTrashedAs_.clear();
-    return RunBatch(paths, [this](const std::string& p) { return TrashOne(p); },
-                    "%zu of %zu files could not be moved to the Trash.");
+    return RunBatch(
+        paths, [this](const std::string& p) { return TrashOne(p); },
+        "%zu of %zu files could not be moved to the Trash.");
 }
 
 FileOpResult TFileOperations::DeletePermanently(const std::string& path) {
     lastError_.clear();
     const std::string name = NameOf(path);
-    Button answer = prompts_.Ask(MessageKind::Confirmation,
-                                 "Delete \"" + name + "\" permanently?\nIt cannot be restored from the Trash.",
-                                 {Button::Yes, Button::No});
+    Button answer =
+        prompts_.Ask(MessageKind::Confirmation,
+                     "Delete \"" + name + "\" permanently?\nIt cannot be restored from the Trash.",
+                     {Button::Yes, Button::No});
     if (answer != Button::Yes) return FileOpResult::Aborted;
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) errno = EISDIR;
-    else if (::unlink(path.c_str()) == 0) return FileOpResult::Done;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        errno = EISDIR;
+    else if (::unlink(path.c_str()) == 0)
+        return FileOpResult::Done;
     Fail("Cannot delete \"" + name + "\".\n" + SystemError(errno));
     prompts_.Error(lastError_);
     return FileOpResult::Failed;
 }
 
 FileOpResult TFileOperations::Copy(const std::string& source, const std::string& folder) {
-    return RunBatch({source}, [&](const std::string& p) { return TransferOne(p, folder, false, false); },
-                    "%zu of %zu files could not be copied.");
+    return RunBatch(
+        {source}, [&](const std::string& p) { return TransferOne(p, folder, false, false); },
+        "%zu of %zu files could not be copied.");
 }
 
 FileOpResult TFileOperations::Move(const std::string& source, const std::string& folder) {
-    return RunBatch({source}, [&](const std::string& p) { return TransferOne(p, folder, true, false); },
-                    "%zu of %zu files could not be moved.");
+    return RunBatch(
+        {source}, [&](const std::string& p) { return TransferOne(p, folder, true, false); },
+        "%zu of %zu files could not be moved.");
 }
 
-FileOpResult TFileOperations::Move(const std::vector<std::string>& sources, const std::string& folder) {
+FileOpResult TFileOperations::Move(const std::vector<std::string>& sources,
+                                   const std::string& folder) {
     bool batch = sources.size() > 1;
-    return RunBatch(sources, [&](const std::string& p) { return TransferOne(p, folder, true, batch); },
-                    "%zu of %zu files could not be moved.");
+    return RunBatch(
+        sources, [&](const std::string& p) { return TransferOne(p, folder, true, batch); },
+        "%zu of %zu files could not be moved.");
 }
 
 } // namespace lumora

@@ -5,9 +5,12 @@
 namespace lumora {
 
 TListChooser::TListChooser(int mode, std::string title, std::vector<std::string> items)
-    : mode_(mode), title_(std::move(title)), items_(std::move(items)), selected_(items_.size(), 0) {}
+    : mode_(mode), title_(std::move(title)), items_(std::move(items)), selected_(items_.size(), 0) {
+}
 
-std::string TListChooser::StatusText() const { return std::to_string(items_.size()) + " item(s)"; }
+std::string TListChooser::StatusText() const {
+    return std::to_string(items_.size()) + " item(s)";
+}
 
 void TListChooser::Select(size_t row, bool selected) {
     if (row < selected_.size()) selected_[row] = selected ? 1 : 0;
@@ -26,9 +29,13 @@ void TListChooser::CtrlClick(size_t row) {
     focus_ = int(row);
 }
 
-void TListChooser::SelectAll() { std::fill(selected_.begin(), selected_.end(), 1); }
+void TListChooser::SelectAll() {
+    std::fill(selected_.begin(), selected_.end(), 1);
+}
 
-void TListChooser::ClearSelection() { std::fill(selected_.begin(), selected_.end(), 0); }
+void TListChooser::ClearSelection() {
+    std::fill(selected_.begin(), selected_.end(), 0);
+}
 
 std::vector<size_t> TListChooser::SelectedRows() const {
     std::vector<size_t> rows;
@@ -37,7 +44,9 @@ std::vector<size_t> TListChooser::SelectedRows() const {
     return rows;
 }
 
-void TListChooser::SetFocusRow(int row) { focus_ = row >= 0 && size_t(row) < items_.size() ? row : -1; }
+void TListChooser::SetFocusRow(int row) {
+    focus_ = row >= 0 && size_t(row) < items_.size() ? row : -1;
+}
 
 void TListChooser::RemoveSelected() {
     if (!HasPopupMenu()) return;
@@ -80,7 +89,8 @@ int TListChooser::Finish(bool ok, std::vector<std::string>* list, std::vector<st
             fresh.reserve(std::max(ListChooserBookmarkCapacity, items_.size()));
             *list = std::move(fresh);
         }
-        list->assign(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
+        list->assign(std::make_move_iterator(items_.begin()),
+                     std::make_move_iterator(items_.end()));
         items_.clear();
         selected_.clear();
     }
@@ -88,8 +98,8 @@ int TListChooser::Finish(bool ok, std::vector<std::string>* list, std::vector<st
     return rows.empty() ? 0 : int(rows.back());
 }
 
-int ShowListChooser(ListChooserUi& ui, int mode, const std::string& title, std::vector<std::string>& list,
-                    int initialRow, ListChooserOutputs outputs) {
+int ShowListChooser(ListChooserUi& ui, int mode, const std::string& title,
+                    std::vector<std::string>& list, int initialRow, ListChooserOutputs outputs) {
     TListChooser chooser(mode, title, list);
     if (initialRow >= 0 && size_t(initialRow) < list.size()) chooser.Click(size_t(initialRow));
     bool ok = ui.Run(chooser);

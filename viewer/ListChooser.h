@@ -26,7 +26,8 @@ inline constexpr size_t ListChooserBookmarkCapacity = 131072;
 class TListChooser {
 public:
     static constexpr const char* WindowCaption = "List Dialog";
-    static constexpr const char* HintText = "Press CTRL key and click to (un)select multiple items.";
+    static constexpr const char* HintText =
+        "Press CTRL key and click to (un)select multiple items.";
 
     TListChooser(int mode, std::string title, std::vector<std::string> items);
 
@@ -85,8 +86,9 @@ struct ListChooserOutputs {
 
 // Shows list in the chooser; initialRow (when inside the list) starts selected
 // and focused. For modes above 400 list is replaced by the edited list on OK.
-int ShowListChooser(ListChooserUi& ui, int mode, const std::string& title, std::vector<std::string>& list,
-                    int initialRow = -1, ListChooserOutputs outputs = {});
+int ShowListChooser(ListChooserUi& ui, int mode, const std::string& title,
+                    std::vector<std::string>& list, int initialRow = -1,
+                    ListChooserOutputs outputs = {});
 
 // Answers from a queue, for tests and the headless tool: each step acts on
 // the model and returns OK (true) or Cancel. An empty queue cancels.

@@ -47,7 +47,9 @@ public:
     void StopExplorerWork() override { ++explorerStopped; }
     void MarkExplorerFolderChanged() override { ++explorerChanged; }
     void RefreshExplorerIfVisible() override { ++explorerRefreshed; }
-    void ShowExplorerFolder(const std::string& folder) override { explorerFolders.push_back(folder); }
+    void ShowExplorerFolder(const std::string& folder) override {
+        explorerFolders.push_back(folder);
+    }
     void RunSlideshow() override { ++slideshows; }
     void ShowAlbum(const Strings& paths) override { album = paths; }
 };
@@ -173,7 +175,8 @@ TEST_F(BookmarkListTest, FirstAndLastGoToThePathBoxWhileItHasTheFocus) {
     list.First();
     list.Last();
     list.Delete({});
-    EXPECT_EQ(host.keys, (std::vector<PathBoxKey>{PathBoxKey::Home, PathBoxKey::End, PathBoxKey::Delete}));
+    EXPECT_EQ(host.keys,
+              (std::vector<PathBoxKey>{PathBoxKey::Home, PathBoxKey::End, PathBoxKey::Delete}));
     EXPECT_EQ(list.CurrentIndex(), 1);
     list.SetPathBoxFocused(false);
     EXPECT_TRUE(list.ImageClipboardShortcuts());
@@ -184,8 +187,10 @@ TEST_F(BookmarkListTest, UnmarkAsksWithOkCancelIgnore) {
     prompts.Answer(Button::Cancel);
     list.Unmark();
     EXPECT_EQ(list.Count(), 5u);
-    EXPECT_EQ(prompts.Last().text, "Remove bookmark for f2.jpg ?\n[Ignore] avoids this dialog (for experts).");
-    EXPECT_EQ(prompts.Last().buttons, (platform::ButtonSet{Button::Ok, Button::Cancel, Button::Ignore}));
+    EXPECT_EQ(prompts.Last().text,
+              "Remove bookmark for f2.jpg ?\n[Ignore] avoids this dialog (for experts).");
+    EXPECT_EQ(prompts.Last().buttons,
+              (platform::ButtonSet{Button::Ok, Button::Cancel, Button::Ignore}));
 
     prompts.Answer(Button::Ok);
     list.Unmark(); // entry 3 of 5 goes, entry 2 is shown
@@ -216,10 +221,11 @@ TEST_F(BookmarkListTest, UnmarkOnlyEntryEmptiesTheView) {
 TEST_F(BookmarkListTest, EnablingRulesFollowTheCount) {
     HistoryControlsState none;
     HistoryControlsState one = none;
-    one.deleteItems = one.copyToItem = one.moveToItem = one.copyMoveButton = one.deleteButton = one.unmarkButton =
-        one.infoButton = true;
+    one.deleteItems = one.copyToItem = one.moveToItem = one.copyMoveButton = one.deleteButton =
+        one.unmarkButton = one.infoButton = true;
     HistoryControlsState two = one;
-    two.navigationMenusVisible = two.nextButton = two.backButton = two.instantSlideshowButton = true;
+    two.navigationMenusVisible = two.nextButton = two.backButton = two.instantSlideshowButton =
+        true;
 
     EXPECT_EQ(list.Controls(), none);
     EXPECT_FALSE(list.BookmarksMenuDropDown().run);
@@ -282,7 +288,8 @@ TEST_F(BookmarkListTest, SaveWritesCrLfAndLoadReadsItBack) {
     EXPECT_EQ(request.filter, "Brix Picture List|*.bxp");
     EXPECT_EQ(request.defaultExtension, "bxp");
     auto bytes = test::ReadFileBytes(file + ".bxp");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), p[0] + "\r\n" + p[1] + "\r\n" + p[2] + "\r\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              p[0] + "\r\n" + p[1] + "\r\n" + p[2] + "\r\n");
 
     // Overwriting asks.
     prompts.AnswerSave(file + ".bxp").Answer(Button::No);
@@ -308,39 +315,43 @@ TEST_F(BookmarkListTest, SaveWritesCrLfAndLoadReadsItBack) {
 TEST_F(BookmarkListTest, LoadSkipsLinesThatCannotBePaths) {
     std::string longLine(MaxListLine + 1, 'a');
     std::string exact = "/" + std::string(MaxListLine - 1, 'b');
-    std::string text = "/lf/one\n/crlf/two\r\n/cr/three\r\r\n\n/with\ttab\n" + longLine + "\n/nul\0here\n"s +
-                       "/bell\x07\n" + exact + "\n\xff\xfe/latin\n/last-without-break";
+    std::string text = "/lf/one\n/crlf/two\r\n/cr/three\r\r\n\n/with\ttab\n" + longLine +
+                       "\n/nul\0here\n"s + "/bell\x07\n" + exact +
+                       "\n\xff\xfe/latin\n/last-without-break";
     std::string file = dir.File("garbage.bxp");
     std::ofstream(file, std::ios::binary) << text;
     host.current = "/lf/one"; // already shown: nothing is opened
     list.Load(file);
-    EXPECT_EQ(list.Entries(),
-              (Strings{"/lf/one", "/crlf/two", "/cr/three", "/with\ttab", exact, "\xff\xfe/latin", "/last-without-break"}));
+    EXPECT_EQ(list.Entries(), (Strings{"/lf/one", "/crlf/two", "/cr/three", "/with\ttab", exact,
+                                       "\xff\xfe/latin", "/last-without-break"}));
     EXPECT_TRUE(host.opened.empty());
     EXPECT_TRUE(prompts.Shown().empty()); // a file name from the explorer: no dialog
 }
 
-TEST_F(BookmarkListTest, FailedLoadClearsListAndViewAndShowsError) {
+TEST_F(BookmarkListTest, FailedLoadKeepsListAndViewAndShowsError) {
     fs::create_directories(dir.File("folder.bxp"));
     ::mkfifo(dir.File("pipe.bxp").c_str(), 0600);
+    Strings p = Fill(2, 1);
     for (std::string name : {"missing.bxp", "folder.bxp", "pipe.bxp"}) {
-        Fill(2);
-        int clears = host.viewClears;
         prompts.ClearRecords();
         prompts.Answer(Button::Ok);
         list.Load(dir.File(name));
-        EXPECT_TRUE(list.Entries().empty()) << name;
-        EXPECT_EQ(host.viewClears, clears + 1) << name;
+        EXPECT_EQ(list.Entries(), p) << name;
+        EXPECT_EQ(list.CurrentIndex(), 1) << name;
+        EXPECT_EQ(host.viewClears, 0) << name;
         ASSERT_EQ(prompts.Shown().size(), 1u) << name;
         EXPECT_EQ(prompts.Last().messageKind, platform::MessageKind::Error);
-        EXPECT_EQ(prompts.Last().text.rfind("Cannot load the bookmarks from " + dir.File(name) + ".\n", 0), 0u);
+        EXPECT_EQ(prompts.Last().text.rfind(
+                      "Cannot load the bookmarks from " + dir.File(name) + ".\n", 0),
+                  0u);
     }
 }
 
 TEST_F(BookmarkListTest, LoadsTwoHundredThousandLines) {
     std::string text;
     for (int i = 0; i < 200000; ++i)
-        text += "/pictures/folder" + std::to_string(i % 97) + "/image" + std::to_string(i) + ".jpg\r\n";
+        text +=
+            "/pictures/folder" + std::to_string(i % 97) + "/image" + std::to_string(i) + ".jpg\r\n";
     std::string file = dir.File("big.bxp");
     std::ofstream(file, std::ios::binary) << text;
     host.current = "/pictures/folder0/image0.jpg";
@@ -409,7 +420,8 @@ TEST_F(BookmarkListTest, RecycleAsksWithIgnoreAndRemovesTheEntry) {
     list.Delete({});
     EXPECT_TRUE(fs::exists(p[1]));
     EXPECT_EQ(prompts.Last().text, "Recycle f1.jpg\n\n[Ignore] avoids this dialog (for experts).");
-    EXPECT_EQ(prompts.Last().buttons, (platform::ButtonSet{Button::Yes, Button::No, Button::Ignore}));
+    EXPECT_EQ(prompts.Last().buttons,
+              (platform::ButtonSet{Button::Yes, Button::No, Button::Ignore}));
 
     prompts.Answer(Button::Ignore);
     list.Delete({});

@@ -74,7 +74,8 @@ TEST_F(FileOpsTest, RecycleMovesToTrashWithRecordAndUniqueNames) {
     EXPECT_EQ(ops.LastTrashedAs(), trash + "files/" + name);
 
     std::string info = ReadText(trash + "info/" + name + ".trashinfo");
-    std::regex layout("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    std::regex layout(
+        "\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(info, m, layout)) << info;
     EXPECT_EQ(m[1].str(), PercentEncodePath(src + name));
@@ -108,10 +109,12 @@ TEST_F(FileOpsTest, RecycleBatchReportsFailuresOnceAndStopsWhenProgressSaysSo) {
         return true;
     });
     prompts.Answer(Button::Ok);
-    EXPECT_EQ(ops.Recycle({src + "a", src + "missing", src + "b", src + "c"}), FileOpResult::Failed);
+    EXPECT_EQ(ops.Recycle({src + "a", src + "missing", src + "b", src + "c"}),
+              FileOpResult::Failed);
     EXPECT_EQ(seen, (std::vector<size_t>{0, 1, 2, 3, 4}));
     ASSERT_EQ(prompts.MessageTexts().size(), 1u);
-    EXPECT_EQ(prompts.MessageTexts()[0].rfind("1 of 4 files could not be moved to the Trash.\n", 0), 0u);
+    EXPECT_EQ(prompts.MessageTexts()[0].rfind("1 of 4 files could not be moved to the Trash.\n", 0),
+              0u);
     EXPECT_TRUE(Listing(src).empty());
 
     WriteText(src + "d", "d");
@@ -142,7 +145,7 @@ TEST_F(FileOpsTest, CopyKeepsSourceAndModeAndAsksBeforeReplacing) {
     ASSERT_EQ(ops.Copy(src + "p.jpg", dst), FileOpResult::Done);
     EXPECT_EQ(ReadText(dst + "p.jpg"), "new");
     EXPECT_EQ(ReadText(src + "p.jpg"), "new");
-    struct stat st{};
+    struct stat st {};
     ::stat((dst + "p.jpg").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
@@ -166,19 +169,24 @@ TEST_F(FileOpsTest, FailuresLeaveBothSidesAsTheyWere) {
         std::function<FileOpResult()> run;
         std::string messageStart;
     } cases[] = {
-        {"copy onto itself", [&] { return ops.Copy(src + "p.jpg", src); }, "\"p.jpg\" cannot be copied onto itself."},
-        {"move onto itself", [&] { return ops.Move(src + "p.jpg", src); }, "\"p.jpg\" cannot be moved onto itself."},
-        {"missing source", [&] { return ops.Move(src + "q.jpg", dst); }, "Cannot move \"q.jpg\" to " + dst + ".\n"},
+        {"copy onto itself", [&] { return ops.Copy(src + "p.jpg", src); },
+         "\"p.jpg\" cannot be copied onto itself."},
+        {"move onto itself", [&] { return ops.Move(src + "p.jpg", src); },
+         "\"p.jpg\" cannot be moved onto itself."},
+        {"missing source", [&] { return ops.Move(src + "q.jpg", dst); },
+         "Cannot move \"q.jpg\" to " + dst + ".\n"},
         {"missing folder", [&] { return ops.Copy(src + "p.jpg", dst + "nowhere/"); },
          "Cannot copy \"p.jpg\" to " + dst + "nowhere/.\n"},
-        {"copy of a folder", [&] { return ops.Copy(dir.Path() + "/src", dst); }, "Cannot copy \"src\" to " + dst + ".\n"},
+        {"copy of a folder", [&] { return ops.Copy(dir.Path() + "/src", dst); },
+         "Cannot copy \"src\" to " + dst + ".\n"},
     };
     for (auto& c : cases) {
         prompts.ClearRecords();
         prompts.Answer(Button::Ok);
         EXPECT_EQ(c.run(), FileOpResult::Failed) << c.what;
         ASSERT_EQ(prompts.MessageTexts().size(), 1u) << c.what;
-        EXPECT_EQ(prompts.MessageTexts()[0].rfind(c.messageStart, 0), 0u) << c.what << ": " << prompts.MessageTexts()[0];
+        EXPECT_EQ(prompts.MessageTexts()[0].rfind(c.messageStart, 0), 0u)
+            << c.what << ": " << prompts.MessageTexts()[0];
         EXPECT_EQ(ReadText(src + "p.jpg"), "data") << c.what;
         EXPECT_TRUE(Listing(dst).empty()) << c.what;
     }
@@ -192,8 +200,10 @@ TEST_F(FileOpsTest, BatchMoveAsksPerExistingTargetWithCancel) {
 
     // b: No keeps both; c: Cancel stops before d.
     prompts.Answer(Button::No).Answer(Button::Cancel);
-    EXPECT_EQ(ops.Move({src + "a.jpg", src + "b.jpg", src + "c.jpg", src + "d.jpg"}, dst), FileOpResult::Aborted);
-    EXPECT_EQ(prompts.Last().buttons, (platform::ButtonSet{Button::Yes, Button::No, Button::Cancel}));
+    EXPECT_EQ(ops.Move({src + "a.jpg", src + "b.jpg", src + "c.jpg", src + "d.jpg"}, dst),
+              FileOpResult::Aborted);
+    EXPECT_EQ(prompts.Last().buttons,
+              (platform::ButtonSet{Button::Yes, Button::No, Button::Cancel}));
     EXPECT_EQ(Listing(src), (std::vector<std::string>{"b.jpg", "c.jpg", "d.jpg"}));
     EXPECT_EQ(ReadText(dst + "a.jpg"), "src-a.jpg");
     EXPECT_EQ(ReadText(dst + "b.jpg"), "old-b");

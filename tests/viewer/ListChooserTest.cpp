@@ -46,7 +46,8 @@ TEST(ListChooserTest, CancelReturnsMinusOneAndTouchesNothing) {
             c.RemoveSelected();
             return false;
         });
-        EXPECT_EQ(ShowListChooser(ui, mode, "T", list, 0, {.chosen = &chosen, .flags = &flags}), -1) << mode;
+        EXPECT_EQ(ShowListChooser(ui, mode, "T", list, 0, {.chosen = &chosen, .flags = &flags}), -1)
+            << mode;
         EXPECT_EQ(list, (Strings{"a", "b"})) << mode;
         EXPECT_EQ(chosen, Strings{"kept"}) << mode;
         EXPECT_EQ(flags, std::vector<bool>{true}) << mode;
