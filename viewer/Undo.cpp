@@ -9,6 +9,7 @@
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <vector>
 #include <sys/utsname.h>
 
 namespace lumora {
@@ -54,9 +55,8 @@ void WriteBmpImage(const TDibGraphic& image, TMemoryStream& stream) {
     const uint32_t entries = bits <= 8 ? (1u << bits) : 0;
     const uint32_t offset = 14 + 40 + 4 * entries;
     const size_t imageSize = image.ImageSize();
-    stream.Clear();
-    stream.SetSize(int64_t(offset) + int64_t(imageSize));
-    uint8_t* p = stream.Memory();
+    uint8_t header[54 + 4 * 256] = {};
+    uint8_t* p = header;
     p[0] = 'B';
     p[1] = 'M';
     PutU32(p + 2, uint32_t(offset + imageSize));
@@ -75,7 +75,12 @@ void WriteBmpImage(const TDibGraphic& image, TMemoryStream& stream) {
     PutU32(p + 46, 0);
     PutU32(p + 50, 0);
     if (entries) std::memcpy(p + 54, image.Palette().palPalEntry, 4 * entries);
-    std::memcpy(p + offset, image.Bits(), imageSize);
+    // Sized once and filled by copying: the pixel bytes are written a single time.
+    stream.Clear();
+    std::vector<uint8_t>& data = stream.Data();
+    data.reserve(size_t(offset) + imageSize);
+    data.insert(data.end(), header, header + offset);
+    data.insert(data.end(), image.Bits(), image.Bits() + imageSize);
     stream.SetPosition(0);
 }
 
@@ -100,7 +105,11 @@ void ReadBmpImage(TMemoryStream& stream, TDibGraphic& image) {
     if (entries) std::memcpy(palette.palPalEntry, p + 14 + headerSize, 4 * entries);
     int format = int(GetU16(p + FormatWord)) - 1;
     if (format < 0 || format > ifRGB24 || FormatBitCount(format) != int(bits)) format = BitCountToFormat(int(bits));
-    image.NewImage(width, height, TImageFormat(format), entries ? &palette : nullptr);
+    // A true-colour raster of the same size is written over in place: no
+    // fresh memory to fault in for the largest pictures.
+    const bool reuse = format == ifRGB24 && !image.Empty() && image.ImageFormat() == ifRGB24 &&
+                       image.Width() == width && image.Height() == height;
+    if (!reuse) image.NewImage(width, height, TImageFormat(format), entries ? &palette : nullptr);
     image.SetPelsPerMeter(int32_t(GetU32(p + 38)), int32_t(GetU32(p + 42)));
     std::memcpy(image.Bits(), p + offset, size_t(stride * height));
 }
@@ -233,19 +242,19 @@ bool TUndo::mnuUndoClick() {
     c.state.handTool = true;
     c.doc.MessagePanel = "Loading backup...";
     backupStream_.SetPosition(0);
-    c.doc.ClearImage();
     bool failed = false;
     try {
         if (IsBmpDepth(backupDepth_)) {
             if (backupIsBmp_) {
-                auto restored = std::make_unique<TDibGraphic>();
-                ReadBmpImage(backupStream_, *restored);
-                if (restored->BitCount() <= 8) backupPalette_ = restored->Palette();
-                c.doc.SetImage(std::move(restored));
+                // The backup is read over the viewer image where the raster fits.
+                ReadBmpImage(backupStream_, c.doc.Image());
+                if (c.doc.Image().BitCount() <= 8) backupPalette_ = c.doc.Image().Palette();
             } else {
+                c.doc.ClearImage();
                 failed = CopyFromUndoBitmap();
             }
         } else {
+            c.doc.ClearImage();
             TPcxGraphic pcx;
             pcx.LoadFromStream(backupStream_);
             auto restored = std::make_unique<TDibGraphic>();

@@ -27,7 +27,9 @@ inline constexpr int64_t MemoryProbeBytes = 267386880;
 // rows) into stream, which is sized exactly once. Depths 1, 4, 8 and 24.
 void WriteBmpImage(const TDibGraphic& image, TMemoryStream& stream);
 // Reads a BMP file image written by WriteBmpImage (or any plain bottom-up
-// uncompressed BMP) into image; throws EZudeveraError when it is not one.
+// uncompressed BMP) into image; throws EZudeveraError when it is not one,
+// leaving image as it was. A 24-bit image of the same size keeps its raster
+// and is written over.
 void ReadBmpImage(TMemoryStream& stream, TDibGraphic& image);
 
 // Figures of the memory report.

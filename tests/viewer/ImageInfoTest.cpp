@@ -1,6 +1,7 @@
 #include "viewer/ImageInfo.h"
 
 #include "ViewerFixture.h"
+#include "image/TiffGraphic.h"
 
 namespace lumora {
 namespace {
@@ -103,6 +104,29 @@ TEST(ImageInfoTest, LibraryFormatsAndPhotoCdRule) {
     // Photo CD pictures only in an image folder; this one is not, so the library is not asked.
     f.library.queried.clear();
     EXPECT_EQ(ReadImageInfo(f.dir.File("photo.pcd"), f.doc, f.library), iiUnreadable);
+}
+
+TEST(ImageInfoTest, OneBitTiffGoesToTheLibraryUnlessDeflated) {
+    ViewerFixture f;
+    UnavailableImagingLibrary none;
+    struct Case {
+        const char* name;
+        int compression;
+        bool marked;
+    };
+    for (Case c : {Case{"fax4.tif", tcFaxG4, true}, Case{"zip.tif", tcZLib, false}, Case{"adobe.tif", tcZLibAdobe, false},
+                   Case{"packed.tif", tcPackbits, true}}) {
+        TTiffGraphic tiff;
+        test::FillPattern(tiff, 40, 20, ifBW);
+        tiff.SetCompression(c.compression);
+        tiff.SaveToFile(f.dir.File(c.name));
+        // Without the library a marked file cannot be read; the others are read by the own codec.
+        EXPECT_EQ(ReadImageInfo(f.dir.File(c.name), f.doc, none), c.marked ? iiUnreadable : iiImage) << c.name;
+        f.library.fileInfo = LibraryImageInfo{40, 20, 1, 1};
+        ASSERT_EQ(ReadImageInfo(f.dir.File(c.name), f.doc, f.library), iiImage) << c.name;
+        EXPECT_EQ(f.doc.MarkedForLibrary, c.marked) << c.name;
+        EXPECT_EQ(f.doc.ImageDepth, 1) << c.name;
+    }
 }
 
 TEST(ImageInfoTest, LayeredDocumentGivesPropertiesOnly) {

@@ -1,6 +1,7 @@
 #include "viewer/OpenRoute.h"
 
 #include "ViewerFixture.h"
+#include "image/PngGraphic.h"
 
 namespace lumora {
 namespace {
@@ -51,6 +52,17 @@ TEST_F(OpenRouteTest, FailedOpenKeepsThePreviousPictureAndFile) {
     library.showWorks = true;
     EXPECT_TRUE(OpenPath(grey));
     EXPECT_EQ(doc.ImageDepth, 8);
+}
+
+TEST_F(OpenRouteTest, SmallTrueColourPngGoesThroughTheLibrary) {
+    std::string small = test::WritePicture<TPngGraphic>(dir, "small.png", 100, 100, ifRGB24);
+    std::string large = test::WritePicture<TPngGraphic>(dir, "large.png", 200, 200, ifRGB24);
+    EXPECT_FALSE(OpenPath(small)); // the library is not showing pictures
+    ASSERT_TRUE(OpenPath(large));
+    EXPECT_EQ(doc.Image().Width(), 200);
+    library.showWorks = true;
+    ASSERT_TRUE(OpenPath(small));
+    EXPECT_EQ(doc.Image().Width(), 100);
 }
 
 TEST_F(OpenRouteTest, JpegScaleFollowsTheFitRule) {

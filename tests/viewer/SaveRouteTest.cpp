@@ -86,9 +86,11 @@ TEST_F(SaveRouteTest, EveryEntryWritesAReadableFile) {
         int entry;
         const char* name;
     };
-    const Case cases[] = {{seBmp, "e.bmp"}, {sePcx, "e.pcx"}, {sePng, "e.png"}, {seJpegColor, "e.jpg"}, {seTga, "e.tga"}};
+    const Case cases[] = {{seBmp, "e.bmp"}, {sePcx, "e.pcx"}, {sePng, "e.png"}, {seJpegColor, "e.jpg"}, {seTga, "e.tga"},
+                          {seTiff, "e.tif"},  {seTiffDeflate, "f.tif"}, {seTiffAdobeDeflate, "g.tif"}};
     for (const Case& c : cases) {
         prompts.AnswerSave(dir.File(c.name), c.entry);
+        if (c.entry == seTiffAdobeDeflate) prompts.Answer(Button::Ignore); // its warning
         ASSERT_TRUE(route.mnuSaveClick()) << c.name;
         EXPECT_EQ(WrittenWidth(dir.File(c.name)), 64) << c.name;
     }

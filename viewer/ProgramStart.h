@@ -1,0 +1,83 @@
+// The program's start and end as the viewer sees them: settings before any
+// window, the running-slideshow check, the command-line file, the work of the
+// first activation, and what closing the viewer decides and writes.
+#pragma once
+
+#include "platform/RunningMarker.h"
+#include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
+#include "viewer/OpenRoute.h"
+#include "viewer/Undo.h"
+#include "viewer/ViewerContext.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+inline constexpr const char* ApplicationTitle = "Lumora Picture Explorer";
+// Delay of the deferred open of a command-line file, and the extra wait before a script plays.
+inline constexpr int DeferredOpenMs = 100;
+inline constexpr int ScriptStartWaitMs = 333;
+
+// Program start before any window: the settings records are read, then the
+// running-slideshow marker decides. False: a slideshow of this program is
+// running, so no window may be created.
+bool StartProgram(ProgramSettings& settings, platform::SettingsStore& store, const platform::RunningMarker& marker);
+
+// What closing the viewer window leads to.
+enum class CloseDecision {
+    Close,              // the program ends
+    StopSlideshow,      // only the running slideshow is asked to stop
+    ShowExplorer,       // the viewer hides, the explorer stays
+    KeepShowBatch,      // stays open, the batch window shows its script
+    KeepShowSlideEditor,// stays open, the slide list editor shows the pending album
+    KeepShowViewer,     // stays open on the viewer
+};
+
+struct CloseQuery {
+    bool explorerVisible = false;
+    int batchScriptLines = 0;
+};
+
+class TProgramStart {
+public:
+    TProgramStart(ViewerContext& context, TOpenRoute& openRoute, TUndo& undo, platform::Scheduler& scheduler,
+                  platform::RunningMarker& marker)
+        : c_(context), open_(openRoute), undo_(undo), scheduler_(scheduler), marker_(marker) {}
+
+    // The command line: every parameter joined with single blanks into one
+    // path. An existing file becomes CurrentFile and PreviousFile; anything
+    // else is ignored as if no parameter was given.
+    void TakeCommandLine(const std::vector<std::string>& parameters);
+    bool FileGiven() const { return fileGiven_; }
+    bool OpenAtActivation() const { return openAtActivation_; }
+    const std::string& ScriptToRun() const { return scriptToRun_; }
+
+    // The first activation of the viewer (later calls do nothing).
+    void FormActivate();
+
+    // Closing the viewer window.
+    CloseDecision FormCloseQuery(const CloseQuery& query);
+    // Writing the settings and removing the temporary files at close.
+    void FormClose(platform::SettingsStore& store, const TRect& windowRect);
+
+    // Hooks to the explorer window: show it (at a folder, "" for its own),
+    // and tile both windows side by side.
+    std::function<void(const std::string& folder)> showExplorer{};
+    std::function<void()> tileWindows{};
+
+private:
+    ViewerContext& c_;
+    TOpenRoute& open_;
+    TUndo& undo_;
+    platform::Scheduler& scheduler_;
+    platform::RunningMarker& marker_;
+    bool fileGiven_ = false;
+    bool openAtActivation_ = false;
+    bool activated_ = false;
+    std::string scriptToRun_;
+};
+
+} // namespace lumora
