@@ -60,7 +60,10 @@ void TProgramStart::FormActivate() {
     activated_ = true;
     TViewerDocument& doc = c_.doc;
     if (openAtActivation_) {
-        open_.BtnOpenClick(false);
+        if (openCurrentFile)
+            openCurrentFile();
+        else
+            open_.BtnOpenClick(false);
         if (showExplorer) showExplorer(FolderOf(doc.CurrentFile));
     }
     c_.tempPrefix = platform::TempPrefix::Random();
@@ -76,10 +79,16 @@ void TProgramStart::FormActivate() {
     if (script) scriptToRun_ = path;
     scheduler_.StartTimer(script ? ScriptStartWaitMs + DeferredOpenMs : DeferredOpenMs, false, [this, path, script] {
         if (script) {
-            open_.DragOpen(path);
+            if (dragOpen)
+                dragOpen(path);
+            else
+                open_.DragOpen(path);
         } else {
             c_.doc.SetCurrentFile(path);
-            open_.BtnOpenEx();
+            if (openCurrentFile)
+                openCurrentFile();
+            else
+                open_.BtnOpenEx();
         }
     });
 }

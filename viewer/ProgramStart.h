@@ -67,6 +67,10 @@ public:
     // and tile both windows side by side.
     std::function<void(const std::string& folder)> showExplorer{};
     std::function<void()> tileWindows{};
+    // How files are opened (default: the open route itself); the viewer
+    // object routes them through its own commands.
+    std::function<void()> openCurrentFile{};
+    std::function<void(const std::string& path)> dragOpen{};
 
 private:
     ViewerContext& c_;

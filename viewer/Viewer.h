@@ -1,0 +1,111 @@
+// TViewer: the viewer window's core. It owns the document, the settings, the
+// bookmark list, undo and the view geometry, wires them to each other, and
+// offers the window's commands as methods. The window only forwards clicks
+// here and draws what the document and the geometry hold.
+#pragma once
+
+#include "platform/RunningMarker.h"
+#include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
+#include "viewer/BookmarkList.h"
+#include "viewer/ListChooser.h"
+#include "viewer/OpenRoute.h"
+#include "viewer/ProgramStart.h"
+#include "viewer/SaveRoute.h"
+#include "viewer/Undo.h"
+#include "viewer/ViewGeometry.h"
+#include "viewer/ViewerContext.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+struct ViewerServicesIn {
+    platform::Prompts& prompts;
+    platform::SettingsStore& store;
+    platform::Scheduler& scheduler;
+    platform::Cursor& cursor;
+    ListChooserUi& chooser;
+    platform::RunningMarker& marker;
+    ImagingLibrary& library;
+    DisplayInfo display{};
+};
+
+class TViewer : private BookmarkHost, private ViewerServices {
+public:
+    // settings: the records read at program start (StartProgram).
+    TViewer(const ViewerServicesIn& services, ProgramSettings& settings);
+    TViewer(const TViewer&) = delete;
+    TViewer& operator=(const TViewer&) = delete;
+
+    // ---- start and end ----
+    // Viewer creation with the command line's parameters.
+    void FormCreate(const std::vector<std::string>& parameters);
+    void FormActivate() { start_.FormActivate(); }
+    CloseDecision FormCloseQuery(const CloseQuery& query) { return start_.FormCloseQuery(query); }
+    void FormClose(const TRect& windowRect) { start_.FormClose(in_.store, windowRect); }
+    // Whether FormCreate found window bounds to restore.
+    bool RestoreWindowRect() const { return restoreRect_; }
+
+    // ---- commands ----
+    bool BtnOpenClick(bool withDialog) { return AfterOpen(open_.BtnOpenClick(withDialog)); }
+    bool BtnOpenEx() { return AfterOpen(open_.BtnOpenEx()); }
+    bool mnuReloadClick() { return BtnOpenEx(); }
+    void DragOpen(const std::string& path);
+    bool mnuPageChange(int tag) { return open_.mnuPageChange(tag); }
+    bool mnuSaveClick() { return save_.mnuSaveClick(); }
+    platform::Button CloseNow(CloseControl control = CloseControl::Other) { return open_.CloseNow(control); }
+    // Before every editing command; false: the command must not run.
+    bool AutoBackUp() { return undo_.AutoBackUp(); }
+    bool mnuUndoClick();
+    void mnuMemoryClick(bool fromExplorer = false) { undo_.mnuMemoryClick(fromExplorer, int(bookmarks_.Count())); }
+
+    // ---- parts ----
+    TViewerDocument& Document() { return doc_; }
+    ProgramSettings& Settings() { return settings_; }
+    ViewerContext& Context() { return context_; }
+    TBookmarkList& Bookmarks() { return bookmarks_; }
+    ViewGeometry& Geometry() { return geometry_; }
+    TUndo& Undo() { return undo_; }
+    TOpenRoute& OpenRoute() { return open_; }
+    TSaveRoute& SaveRoute() { return save_; }
+    TProgramStart& Start() { return start_; }
+
+private:
+    bool AfterOpen(bool opened);
+
+    // BookmarkHost
+    std::string CurrentFile() const override { return doc_.CurrentFile; }
+    void SetCurrentFile(const std::string& path) override { doc_.SetCurrentFile(path); }
+    void OpenCurrentFile() override { BtnOpenEx(); }
+    void ClearView() override { doc_.ClearImage(); }
+
+    // ViewerServices
+    bool PlayMedia(const std::string& path) override { return pending_.PlayMedia(path); }
+    void ShowText(const std::string& path) override { pending_.ShowText(path); }
+    void DrawVector(const std::string& path) override { pending_.DrawVector(path); }
+    void PlayScript(const std::string& path, const std::vector<std::string>& lines) override {
+        pending_.PlayScript(path, lines);
+    }
+    void RecordFile(const std::string& path) override;
+    void AddFiles(const std::vector<std::string>& paths) override { bookmarks_.AddEntries(paths); }
+    std::string PathBoxPath() const override { return bookmarks_.PathBoxText(); }
+
+    ViewerServicesIn in_;
+    ProgramSettings& settings_;
+    TViewerDocument doc_;
+    PendingViewerServices pending_;
+    ViewerContext context_;
+    platform::IgnorableConfirmation confirmations_;
+    TBookmarkList bookmarks_;
+    ViewGeometry geometry_;
+    TUndo undo_;
+    TOpenRoute open_;
+    TSaveRoute save_;
+    TProgramStart start_;
+    bool restoreRect_ = false;
+};
+
+} // namespace lumora
