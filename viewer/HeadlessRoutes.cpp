@@ -1,0 +1,98 @@
+#include "viewer/HeadlessRoutes.h"
+
+#include "common/ExtensionList.h"
+#include "image/BmpGraphic.h"
+#include "image/PcxGraphic.h"
+#include "platform/ScriptedPrompts.h"
+#include "viewer/GrayReduction.h"
+#include "viewer/ImageInfo.h"
+#include "viewer/OpenRoute.h"
+#include "viewer/SaveRoute.h"
+
+namespace lumora {
+
+std::unique_ptr<TDibGraphic> HeadlessImagingLibrary::LoadPage(const std::string& path, int page, int) {
+    if (page != 0) return nullptr;
+    const std::string ext = UpperCase(ExtractFileExt(path));
+    try {
+        std::unique_ptr<TDibGraphic> image;
+        if (ext == ".BMP" || ext == ".DIB")
+            image = std::make_unique<TBmpGraphic>();
+        else if (ext == ".PCX")
+            image = std::make_unique<TPcxGraphic>();
+        else
+            return nullptr;
+        image->LoadFromFile(path);
+        return image;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TDibGraphic> HeadlessImagingLibrary::Show(const TDibGraphic& picture) {
+    auto image = std::make_unique<TDibGraphic>();
+    image->Assign(&picture);
+    return image;
+}
+
+namespace {
+
+struct HeadlessViewer {
+    platform::ScriptedPrompts prompts;
+    TViewerDocument doc;
+    ProgramSettings settings{24};
+    HeadlessImagingLibrary library;
+    PendingViewerServices services{prompts};
+    platform::HeadlessCursor cursor;
+    ViewerContext context{doc, settings, prompts, library, services, cursor};
+
+    HeadlessViewer() {
+        settings.Viewer = ViewerSettings::Defaults(24);
+        // Full size, as a device-independent picture.
+        settings.Viewer.FitToWindow = false;
+        settings.Viewer.AutoReduce = false;
+    }
+};
+
+} // namespace
+
+HeadlessImageInfo ReadHeadlessImageInfo(const std::string& path) {
+    HeadlessViewer viewer;
+    if (ReadImageInfo(path, viewer.doc, viewer.library) != iiImage)
+        throw EZudeveraError("Not a readable picture");
+    return {viewer.doc.ImageWidth, viewer.doc.ImageHeight, viewer.doc.ImageDepth, viewer.doc.PageCount};
+}
+
+int SaveEntryForName(const std::string& path, bool gray) {
+    const std::string ext = UpperCase(ExtractFileExt(path));
+    if (ext == ".BMP" || ext == ".DIB") return seBmp;
+    if (ext == ".PCX") return sePcx;
+    if (ext == ".PNG") return sePng;
+    if (IsJpegName(path)) return gray ? seJpegGray : seJpegColor;
+    if (ext == ".TGA") return seTga;
+    if (ext == ".TIF" || ext == ".TIFF") return seTiffDeflate;
+    return 0;
+}
+
+void HeadlessConvert(const std::string& input, const std::string& output, const HeadlessSaveOptions& options) {
+    const int entry = SaveEntryForName(output, options.gray);
+    if (entry == 0) throw EZudeveraError("Unknown image file type \"" + ExtractFileExt(output) + "\"");
+    HeadlessViewer viewer;
+    viewer.doc.SetCurrentFile(input);
+    TOpenRoute open(viewer.context);
+    if (!open.BtnOpenEx()) throw EZudeveraError("Not a readable picture");
+    platform::IgnorableConfirmation confirmations;
+    TSaveRoute save(viewer.context, confirmations);
+    const int quality = options.quality < 0 || options.quality > 128 ? 50 : options.quality;
+    TDibGraphic& image = viewer.doc.Image();
+    if (entry == seJpegGray && image.BitCount() != 8) {
+        // The grey entry reduces first, as "Save as" does.
+        TDibGraphic grey;
+        ReduceToGray256(image, grey);
+        save.WriteImage(grey, entry, output, quality, options.progressive);
+        return;
+    }
+    save.WriteImage(image, entry, output, quality, options.progressive);
+}
+
+} // namespace lumora
