@@ -8,6 +8,7 @@
 #include "image/PcxGraphic.h"
 #include "image/PsdGraphic.h"
 #include "image/TgaGraphic.h"
+#include "image/TiffGraphic.h"
 
 #include <cstring>
 #include <typeinfo>
@@ -66,6 +67,29 @@ void SaveTga(TDibGraphic& image, const std::string& path, const TImageSaveOption
     SaveWithCodec<TTgaGraphic>(image, path);
 }
 
+// ---- TIFF: several pages, header query without decoding ----
+
+TImageFileInfo TiffInfo(const std::string& path) {
+    TTiffGraphic tiff;
+    tiff.LoadPage(path, -1);
+    TFileStream file(path, FileMode::OpenRead);
+    return {tiff.InfoWidth(), tiff.InfoHeight(), NormalisedBits(tiff.InfoBitsPerPixel()), tiff.GetImageCount(file)};
+}
+
+std::unique_ptr<TDibGraphic> LoadTiffPage(const std::string& path, int page) {
+    auto image = std::make_unique<TTiffGraphic>();
+    image->SetImageIndex(page);
+    image->LoadFromFile(path);
+    return image;
+}
+
+void SaveTiff(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) {
+    TTiffGraphic tiff;
+    tiff.Assign(&image);
+    tiff.SetCompression(options.tiffCompression);
+    tiff.SaveToFile(path);
+}
+
 // ---- layered documents: read only, header from the properties record ----
 
 TImageFileInfo PsdInfo(const std::string& path) {
@@ -110,6 +134,8 @@ const std::vector<TImageCodec>& Table() {
         {"TGA", ".TGA", ".tga", CodecInfo<TTgaGraphic>, LoadWithCodec<TTgaGraphic>, SaveTga, NewCodec<TTgaGraphic>},
         {"ICO", ".ICO", ".ico", nullptr, LoadWithCodec<TIconGraphic>, nullptr, nullptr},
         {"PSD", ".PSD", ".psd", PsdInfo, LoadWithCodec<TPSDGraphic>, nullptr, nullptr},
+        {"TIFF", ".TIF.TIFF", ".tif", TiffInfo, LoadWithCodec<TTiffGraphic>, SaveTiff, NewCodec<TTiffGraphic>,
+         LoadTiffPage},
     };
     return formats;
 }
@@ -167,6 +193,15 @@ TImageFileInfo ReadImageFileInfo(const std::string& path) {
 
 std::unique_ptr<TDibGraphic> LoadImageFile(const std::string& path, std::unique_ptr<TDibGraphic> target) {
     return ReaderFor(path).load(path, std::move(target));
+}
+
+std::unique_ptr<TDibGraphic> LoadImageFilePage(const std::string& path, int page) {
+    const TImageCodec& codec = ReaderFor(path);
+    if (page == 1) return codec.load(path, nullptr);
+    if (!codec.loadPage)
+        throw EZudeveraError(
+            Format("The %s format does not support multiple images", std::string(codec.name).c_str()));
+    return codec.loadPage(path, page);
 }
 
 void SaveImageFile(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) {

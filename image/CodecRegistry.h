@@ -26,6 +26,7 @@ struct TImageFileInfo {
 // Options of the writers that take any (the JPEG writer today).
 struct TImageSaveOptions {
     int quality = 75; // 0..128; other values are written as 50
+    int tiffCompression = 0; // TIFF: write compression code (TTiffCompression), 0 none
     bool progressive = false;
     bool gray = false; // JPEG: one grey component
 };
@@ -50,6 +51,8 @@ struct TImageCodec {
     // An empty object of the writer's own class, to load into when the
     // reader can fill any raster (saves a copy); nullptr for none.
     std::unique_ptr<TDibGraphic> (*newImage)() = nullptr;
+    // Reads page `page` (from 1) of a multi-page file; nullptr: one page only.
+    std::unique_ptr<TDibGraphic> (*loadPage)(const std::string& path, int page) = nullptr;
 
     bool CanRead() const { return load != nullptr; }
     bool CanWrite() const { return save != nullptr; }
@@ -71,6 +74,10 @@ TImageFileInfo ReadImageFileInfo(const std::string& path);
 
 // Reads path with its reader; target as for TImageCodec::load.
 std::unique_ptr<TDibGraphic> LoadImageFile(const std::string& path, std::unique_ptr<TDibGraphic> target = nullptr);
+
+// Reads page `page` (from 1) of path; page 1 is LoadImageFile. Formats with
+// one page fail with "The %s format does not support multiple images".
+std::unique_ptr<TDibGraphic> LoadImageFilePage(const std::string& path, int page);
 
 // Writes image in the format of path's extension, as "Save as" does:
 // quality outside 0..128 becomes 50; TGA gets images below 8 bits as 8-bit.

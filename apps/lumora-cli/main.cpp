@@ -2,10 +2,12 @@
 //
 //   lumora-cli info FILE...
 //   lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray]
+//       [--compression none|packbits|deflate|adobe|g3|g3-2d|g4] [--page N]
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
 #include "image/CodecRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,8 +30,10 @@ const char* const Usage =
     "      --quality N    JPEG quality 0..128 (other values give 50; default 75)\n"
     "      --progressive  progressive JPEG\n"
     "      --gray         8-bit grey JPEG\n"
+    "      --compression C TIFF compression: none (default), packbits, deflate, adobe, g3, g3-2d, g4\n"
+    "      --page N       read page N of a multi-page (TIFF) input\n"
     "  lumora-cli --help\n"
-    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA; ICO read only.\n";
+    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, TIFF (.tif, .tiff); ICO read only.\n";
 
 int Misuse(const std::string& message) {
     std::fprintf(stderr, "lumora-cli: %s\n%s", message.c_str(), Usage);
@@ -65,9 +69,22 @@ bool ParseInt(const std::string& text, int& value) {
 int Convert(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     TImageSaveOptions options;
+    int page = 1;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--progressive") {
+        if (a == "--compression" || a.rfind("--compression=", 0) == 0) {
+            static const std::pair<const char*, int> Names[] = {{"none", 0}, {"packbits", 1}, {"g3", 2},
+                                                                 {"g3-2d", 3}, {"g4", 4},      {"deflate", 5},
+                                                                 {"adobe", 7}};
+            std::string value = a == "--compression" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(14);
+            auto named = std::find_if(std::begin(Names), std::end(Names), [&](auto& n) { return value == n.first; });
+            if (named == std::end(Names))
+                return Misuse("--compression needs none, packbits, deflate, adobe, g3, g3-2d or g4");
+            options.tiffCompression = named->second;
+        } else if (a == "--page" || a.rfind("--page=", 0) == 0) {
+            std::string value = a == "--page" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
+            if (!ParseInt(value, page) || page < 1) return Misuse("--page needs a page number from 1");
+        } else if (a == "--progressive") {
             options.progressive = true;
         } else if (a == "--gray" || a == "--grey") {
             options.gray = true;
@@ -97,7 +114,8 @@ int Convert(const std::vector<std::string>& args) {
         const TImageCodec& writer = WriterFor(output);
         failedFile = input;
         // Readers that fill any raster decode straight into the writer's object.
-        auto image = reader.load(input, writer.newImage ? writer.newImage() : nullptr);
+        auto image = page == 1 ? reader.load(input, writer.newImage ? writer.newImage() : nullptr)
+                               : LoadImageFilePage(input, page);
         failedFile = output;
         SaveImageFile(*image, output, options);
     } catch (const std::exception& e) {

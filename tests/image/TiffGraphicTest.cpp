@@ -1,6 +1,7 @@
 // TIFF reading and writing: every write compression for every format it
 // accepts, pages, header queries, files made with libtiff directly (the
 // variants our writer never produces) and damaged files.
+#include "image/CodecRegistry.h"
 #include "image/ImageGuard.h"
 #include "image/TiffGraphic.h"
 #include "support/TestSupport.h"
@@ -317,6 +318,34 @@ TEST(TiffGraphic, AppendedPagesAreCountedAndReadByIndex) {
     page.LoadPage(dir.File("pages.tif"), 2);
     ExpectSamePixels(second, page);
     EXPECT_EQ(page.XDpi(), ScreenDpi()); // pages loaded by file name take the screen resolution
+}
+
+TEST(TiffGraphic, RegistryWritesTheChosenCompressionAndReadsPages) {
+    TempDir dir;
+    TTiffGraphic bw;
+    FillTestImage(bw, 40, 20, ifBW);
+    TImageSaveOptions options;
+    options.tiffCompression = tcFaxG4;
+    SaveImageFile(bw, dir.File("fax.tif"), options);
+    EXPECT_EQ(ReadTags(lumora::test::ReadFileBytes(dir.File("fax.tif"))).compression, COMPRESSION_CCITTFAX4);
+    SaveImageFile(bw, dir.File("plain.tif")); // uncompressed unless asked
+    EXPECT_EQ(ReadTags(lumora::test::ReadFileBytes(dir.File("plain.tif"))).compression, COMPRESSION_NONE);
+
+    TMemoryStream pages;
+    bw.AppendToStream(pages);
+    TTiffGraphic second;
+    FillTestImage(second, 7, 9, ifColor8);
+    second.AppendToStream(pages);
+    pages.SaveToFile(dir.File("pages.tiff"));
+    EXPECT_EQ(ReadImageFileInfo(dir.File("pages.tiff")).pages, 2);
+    ExpectSamePixels(second, *LoadImageFilePage(dir.File("pages.tiff"), 2));
+    SaveImageFile(bw, dir.File("one.bmp"));
+    try {
+        LoadImageFilePage(dir.File("one.bmp"), 2);
+        ADD_FAILURE();
+    } catch (const EZudeveraError& e) {
+        EXPECT_STREQ(e.what(), "The BMP format does not support multiple images");
+    }
 }
 
 TEST(TiffGraphic, HeaderQueryStoresSizeBitsAndCompression) {
