@@ -11,6 +11,7 @@
 #include "viewer/PathParts.h"
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace lumora {
 
@@ -37,6 +38,7 @@ int64_t ImageSizeEstimate(int64_t width, int64_t height, int depth, const Displa
 namespace {
 
 constexpr size_t MaxScriptLines = 1'000'000;
+constexpr off_t MaxScriptBytes = 64 << 20;
 
 // The settings' background colour as a raster colour (system colours: white).
 uint32_t BackgroundColor(uint32_t setting) {
@@ -46,6 +48,9 @@ uint32_t BackgroundColor(uint32_t setting) {
 
 std::vector<std::string> ReadScriptLines(const std::string& path) {
     std::vector<std::string> lines;
+    // Far beyond any real script; a larger file is not read at all.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxScriptBytes) return lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (in && lines.size() < MaxScriptLines && std::getline(in, line)) {

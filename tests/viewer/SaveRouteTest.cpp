@@ -2,6 +2,7 @@
 
 #include "ViewerFixture.h"
 #include "image/PngGraphic.h"
+#include "image/TiffGraphic.h"
 #include "viewer/GrayReduction.h"
 #include "viewer/ImageInfo.h"
 #include "viewer/OpenRoute.h"
@@ -95,6 +96,21 @@ TEST_F(SaveRouteTest, EveryEntryWritesAReadableFile) {
         EXPECT_EQ(WrittenWidth(dir.File(c.name)), 64) << c.name;
     }
     EXPECT_TRUE(prompts.Mistakes().empty());
+}
+
+TEST_F(SaveRouteTest, OneBitPicturesOfferTheFaxEntries) {
+    auto bw = std::make_unique<TDibGraphic>();
+    test::FillPattern(*bw, 64, 16, ifBW);
+    doc.SetImage(std::move(bw));
+    doc.TakeInfoFromImage();
+    prompts.AnswerSave(dir.File("fax"), seTiffFax4);
+    ASSERT_TRUE(route.mnuSaveClick());
+    const auto& request = std::get<platform::SaveFileRequest>(prompts.Last().request);
+    EXPECT_EQ(platform::ParseFileFilter(request.filter).size(), 12u);
+    TTiffGraphic tiff;
+    tiff.LoadPage(dir.File("fax.tif"), -1);
+    EXPECT_EQ(tiff.InfoCompressionTag(), 4);
+    EXPECT_EQ(tiff.InfoBitsPerPixel(), 1);
 }
 
 TEST_F(SaveRouteTest, QualityOutsideTheRangeIsWrittenAsFifty) {
