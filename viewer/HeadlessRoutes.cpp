@@ -3,6 +3,7 @@
 #include "common/ExtensionList.h"
 #include "image/BmpGraphic.h"
 #include "image/PcxGraphic.h"
+#include "image/TiffGraphic.h"
 #include "platform/ScriptedPrompts.h"
 #include "viewer/GrayReduction.h"
 #include "viewer/ImageInfo.h"
@@ -11,10 +12,28 @@
 
 namespace lumora {
 
+std::optional<LibraryImageInfo> HeadlessImagingLibrary::QueryFile(const std::string& path) {
+    if (UpperCase(ExtractFileExt(path)) != ".TIF") return std::nullopt;
+    try {
+        TTiffGraphic tiff;
+        tiff.LoadPage(path, -1);
+        TMemoryStream file;
+        file.LoadFromFile(path);
+        return LibraryImageInfo{tiff.InfoWidth(), tiff.InfoHeight(), tiff.InfoBitsPerPixel(), tiff.GetImageCount(file)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::unique_ptr<TDibGraphic> HeadlessImagingLibrary::LoadPage(const std::string& path, int page, int) {
-    if (page != 0) return nullptr;
     const std::string ext = UpperCase(ExtractFileExt(path));
     try {
+        if (ext == ".TIF") {
+            auto tiff = std::make_unique<TTiffGraphic>();
+            tiff->LoadPage(path, page + 1);
+            return tiff;
+        }
+        if (page != 0) return nullptr;
         std::unique_ptr<TDibGraphic> image;
         if (ext == ".BMP" || ext == ".DIB")
             image = std::make_unique<TBmpGraphic>();
@@ -72,6 +91,16 @@ int SaveEntryForName(const std::string& path, bool gray) {
     if (ext == ".TGA") return seTga;
     if (ext == ".TIF" || ext == ".TIFF") return seTiffDeflate;
     return 0;
+}
+
+std::unique_ptr<TDibGraphic> HeadlessOpen(const std::string& path) {
+    HeadlessViewer viewer;
+    viewer.doc.SetCurrentFile(path);
+    TOpenRoute open(viewer.context);
+    if (!open.BtnOpenEx()) throw EZudeveraError("Not a readable picture");
+    auto image = std::make_unique<TDibGraphic>();
+    image->Assign(&viewer.doc.Image());
+    return image;
 }
 
 void HeadlessConvert(const std::string& input, const std::string& output, const HeadlessSaveOptions& options) {

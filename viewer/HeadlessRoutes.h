@@ -12,11 +12,12 @@ namespace lumora {
 
 // Stands in for the imaging library where no picture is displayed: a
 // picture handed over for display is the picture itself, and the files the
-// own codecs read (BMP, PCX) are opened by them. Formats only the library
-// reads still fail.
+// own codecs read (BMP, PCX, every TIFF page) are opened by them. Formats
+// only the library reads (DCX, FPX, Photo CD) still fail.
 class HeadlessImagingLibrary : public UnavailableImagingLibrary {
 public:
     bool Initialise() override { return true; }
+    std::optional<LibraryImageInfo> QueryFile(const std::string& path) override;
     std::unique_ptr<TDibGraphic> LoadPage(const std::string& path, int page, int faxQuality) override;
     std::unique_ptr<TDibGraphic> Show(const TDibGraphic& picture) override;
 };
@@ -31,6 +32,10 @@ struct HeadlessImageInfo {
 // Header information as the viewer reads it; throws EZudeveraError naming
 // the file when it is not a readable picture.
 HeadlessImageInfo ReadHeadlessImageInfo(const std::string& path);
+
+// Decodes a file as the viewer's open route does (full size); throws
+// EZudeveraError when the viewer cannot open it.
+std::unique_ptr<TDibGraphic> HeadlessOpen(const std::string& path);
 
 struct HeadlessSaveOptions {
     int quality = 75; // outside 0..128: 50

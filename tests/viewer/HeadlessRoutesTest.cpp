@@ -1,6 +1,7 @@
 #include "viewer/HeadlessRoutes.h"
 
 #include "ViewerFixture.h"
+#include "image/TiffGraphic.h"
 
 namespace lumora {
 namespace {
@@ -27,6 +28,21 @@ TEST(HeadlessRoutesTest, ConvertsThroughTheViewerRoutes) {
     }
     HeadlessConvert(cases[2].input, dir.File("grey.jpg"), {.gray = true});
     EXPECT_EQ(ReadHeadlessImageInfo(dir.File("grey.jpg")).bitsPerPixel, 8);
+}
+
+TEST(HeadlessRoutesTest, FaxTiffPagesAreReadByTheOwnCodec) {
+    test::TempDir dir;
+    TTiffGraphic page;
+    test::FillPattern(page, 64, 16, ifBW);
+    page.SetCompression(tcFaxG4);
+    TMemoryStream file;
+    page.AppendToStream(file);
+    page.AppendToStream(file);
+    file.SaveToFile(dir.File("fax.tif"));
+    HeadlessImageInfo info = ReadHeadlessImageInfo(dir.File("fax.tif"));
+    EXPECT_EQ(info.pages, 2);
+    EXPECT_EQ(info.bitsPerPixel, 1);
+    EXPECT_EQ(HeadlessOpen(dir.File("fax.tif"))->Width(), 64);
 }
 
 TEST(HeadlessRoutesTest, FailuresLeaveTheOutputAlone) {
