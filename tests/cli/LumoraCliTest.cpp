@@ -52,6 +52,23 @@ void MakePicture(TDibGraphic& image, int width, int height) {
             image.SetPixel(x, y, ((x / 16 + y / 16) % 2) ? MakeColor(200, 40, 40) : MakeColor(30, 90, 220));
 }
 
+// The picture as an uncompressed 8-bit RGB layered document (read-only format).
+void WritePsd(const TDibGraphic& image, const std::string& path) {
+    std::vector<uint8_t> f = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    auto be32 = [&f](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) f.push_back(uint8_t(v >> s));
+    };
+    be32(uint32_t(image.Height()));
+    be32(uint32_t(image.Width()));
+    f.insert(f.end(), {0, 8, 0, 3});      // depth 8, RGB
+    f.insert(f.end(), 12, 0);             // three empty sections
+    f.insert(f.end(), {0, 0});            // raw planes
+    for (int channel = 2; channel >= 0; --channel)
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) f.push_back(image.ScanLine(y)[3 * x + channel]);
+    test::WriteFileBytes(path, f);
+}
+
 class LumoraCli : public testing::Test {
 protected:
     test::TempDir dir;
@@ -71,6 +88,8 @@ TEST_F(LumoraCli, ConvertsEveryReadableFormatToEveryWritableOne) {
             TIconGraphic icon;
             icon.Assign(&picture);
             icon.SaveToFile(path);
+        } else if (codec.name == "PSD") {
+            WritePsd(picture, path);
         } else {
             ADD_FAILURE() << "no way to make a " << codec.name << " fixture";
             continue;
@@ -132,7 +151,7 @@ TEST_F(LumoraCli, FailedConvertLeavesOutputUntouched) {
         {{"convert", dir.File("garbage.pcx"), dir.File("out.bmp")}, dir.File("garbage.pcx") + ": "},
         {{"convert", dir.File("missing.tga"), dir.File("out.bmp")},
          dir.File("missing.tga") + ": Cannot open file \"" + dir.File("missing.tga") + "\". No such file or directory"},
-        {{"convert", dir.File("good.tga"), dir.File("out.png")}, dir.File("out.png") + ": Unknown image file type \".png\""},
+        {{"convert", dir.File("good.tga"), dir.File("out.xyz")}, dir.File("out.xyz") + ": Unknown image file type \".xyz\""},
         {{"convert", dir.File("good.tga"), dir.File("no/such/dir/out.bmp")}, dir.File("no/such/dir/out.bmp") + ": "},
     };
     for (const auto& c : cases) {
@@ -144,7 +163,7 @@ TEST_F(LumoraCli, FailedConvertLeavesOutputUntouched) {
         EXPECT_EQ(test::ReadFileBytes(dir.File("out.bmp")), previous);
     }
     // Only out.bmp and the fixtures: no temporary file left behind.
-    EXPECT_FALSE(test::FileExists(dir.File("out.png")));
+    EXPECT_FALSE(test::FileExists(dir.File("out.xyz")));
 }
 
 TEST_F(LumoraCli, InfoReportsEveryFileAndFailsOnAnyBadOne) {
