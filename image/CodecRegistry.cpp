@@ -1,11 +1,13 @@
 #include "image/CodecRegistry.h"
 
+#include "common/AtomicFile.h"
 #include "common/ExtensionList.h"
 #include "common/TextFormat.h"
 #include "image/BmpGraphic.h"
 #include "image/IconGraphic.h"
 #include "image/JpegImage.h"
 #include "image/PcxGraphic.h"
+#include "image/PngGraphic.h"
 #include "image/PsdGraphic.h"
 #include "image/TgaGraphic.h"
 #include "image/TiffGraphic.h"
@@ -100,6 +102,29 @@ TImageFileInfo PsdInfo(const std::string& path) {
     return {p.width, p.height, NormalisedBits(p.bitsPerPixel), 1};
 }
 
+// ---- PNG ----
+
+TImageFileInfo PngInfo(const std::string& path) {
+    TPngGraphic png;
+    png.LoadFile(path, true);
+    return {png.InfoWidth(), png.InfoHeight(), NormalisedBits(png.InfoBitsPerPixel()), 1};
+}
+
+std::unique_ptr<TDibGraphic> LoadPng(const std::string& path, std::unique_ptr<TDibGraphic> target) {
+    if (!target) target = std::make_unique<TPngGraphic>();
+    TPngGraphic png;
+    TFileStream file(path, FileMode::OpenRead);
+    png.LoadInto(file, *target);
+    return target;
+}
+
+void SavePng(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) {
+    TPngGraphic png;
+    png.SetInterlaced(options.interlace);
+    png.SetCompressionLevel(options.pngLevel);
+    WriteFileAtomically(path, [&](TStream& out) { png.SaveImage(image, out); });
+}
+
 // ---- JPEG ----
 
 TImageFileInfo JpegInfo(const std::string& path) {
@@ -132,6 +157,7 @@ const std::vector<TImageCodec>& Table() {
         {"PCX", ".PCX", ".pcx", CodecInfo<TPcxGraphic>, LoadWithCodec<TPcxGraphic>, SaveDib<TPcxGraphic>,
          NewCodec<TPcxGraphic>},
         {"TGA", ".TGA", ".tga", CodecInfo<TTgaGraphic>, LoadWithCodec<TTgaGraphic>, SaveTga, NewCodec<TTgaGraphic>},
+        {"PNG", ".PNG", ".png", PngInfo, LoadPng, SavePng, NewCodec<TPngGraphic>},
         {"ICO", ".ICO", ".ico", nullptr, LoadWithCodec<TIconGraphic>, nullptr, nullptr},
         {"PSD", ".PSD", ".psd", PsdInfo, LoadWithCodec<TPSDGraphic>, nullptr, nullptr},
         {"TIFF", ".TIF.TIFF", ".tif", TiffInfo, LoadWithCodec<TTiffGraphic>, SaveTiff, NewCodec<TTiffGraphic>,

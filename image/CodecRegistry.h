@@ -29,6 +29,8 @@ struct TImageSaveOptions {
     int tiffCompression = 0; // TIFF: write compression code (TTiffCompression), 0 none
     bool progressive = false;
     bool gray = false; // JPEG: one grey component
+    bool interlace = false; // PNG: Adam7
+    int pngLevel = 1;       // PNG: 0 fastest, 1 default, 2 smallest
 };
 
 struct TImageCodec {

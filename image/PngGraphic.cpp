@@ -3,6 +3,7 @@
 #include "image/ImageGuard.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -151,6 +152,9 @@ void StepReadInfo(void* p) {
     png_set_user_limits(png, png_uint_32(MaxImageSide), png_uint_32(MaxImageSide));
     png_set_chunk_malloc_max(png, MaxChunkBytes);
     png_set_chunk_cache_max(png, MaxAncillaryChunks);
+    // Every chunk's CRC is checked already; the zlib checksum on top costs
+    // a pass over the inflated data and catches nothing more in a file.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     // Chunks that never change the picture: skipped unread.
     static const png_byte ignored[] = "iCCP\0tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0hIST\0tIME\0sCAL\0pCAL\0oFFs\0sBIT\0cHRM\0";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored, int(sizeof ignored / 5));
@@ -286,7 +290,9 @@ struct WriteContext {
     png_color palette[256]{};
     png_uint_32 ppmX = 0, ppmY = 0;
     double gamma = 0.5;
+    bool writeChunks = true; // PLTE, pHYs, gAMA
     int zlibLevel = 5;
+    int zlibStrategy = Z_DEFAULT_STRATEGY;
     int filters = PNG_ALL_FILTERS;
     const uint8_t* rows = nullptr;
     ptrdiff_t firstRowOffset = 0;
@@ -300,10 +306,13 @@ void StepWrite(void* p) {
     png_set_IHDR(png, info, c.width, c.height, c.bitDepth, c.colorType,
                  c.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (c.colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, c.palette, c.numPalette);
-    png_set_pHYs(png, info, c.ppmX, c.ppmY, PNG_RESOLUTION_METER);
-    png_set_gAMA(png, info, c.gamma);
+    if (c.writeChunks) {
+        if (c.colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, c.palette, c.numPalette);
+        png_set_pHYs(png, info, c.ppmX, c.ppmY, PNG_RESOLUTION_METER);
+        png_set_gAMA(png, info, c.gamma);
+    }
     png_set_compression_level(png, c.zlibLevel);
+    png_set_compression_strategy(png, c.zlibStrategy);
     png_set_compression_buffer_size(png, 128 * 1024);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, c.filters);
     png_write_info(png, info);
@@ -314,6 +323,59 @@ void StepWrite(void* p) {
         for (png_uint_32 y = 0; y < c.height; ++y, row += c.rowStep) png_write_row(png, row);
     }
     png_write_end(png, info);
+}
+
+// A stream that only counts what is written to it.
+class TCountingStream : public TStream {
+public:
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void*, size_t count) override {
+        written_ += int64_t(count);
+        return count;
+    }
+    int64_t Seek(int64_t, SeekOrigin) override { return written_; }
+    int64_t Written() const { return written_; }
+
+private:
+    int64_t written_ = 0;
+};
+
+// Compressed size of rows first .. first + count - 1 (0 = top) alone, with
+// the given zlib settings.
+int64_t SampleSize(const WriteContext& image, png_uint_32 first, png_uint_32 count, int level, int strategy) {
+    TCountingStream sink;
+    PngJob job;
+    job.stream = &sink;
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
+    if (!job.png) throw EPNGError("png_create_write_struct failed");
+    WriteStructs owner{job};
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) throw EPNGError("png_create_info_struct failed");
+    png_set_write_fn(job.png, &job, WriteFn, FlushFn);
+    WriteContext c = image;
+    c.job = &job;
+    c.height = count;
+    c.interlace = false;
+    c.writeChunks = false;
+    c.zlibLevel = level;
+    c.zlibStrategy = strategy;
+    c.firstRowOffset = image.firstRowOffset + ptrdiff_t(first) * image.rowStep;
+    Run(job, StepWrite, &c);
+    return sink.Written();
+}
+
+// Filtered photographs gain next to nothing from deflate's string matching
+// over plain run-length matching, which is several times faster; drawings and
+// screenshots gain a lot. Two sample bands decide which one the image gets.
+int ChooseStrategy(const WriteContext& c, double runLengthAllowance) {
+    constexpr png_uint_32 BandRows = 32;
+    if (c.height < 4 * BandRows || int64_t(c.width) * c.height < 512 * 1024) return Z_DEFAULT_STRATEGY;
+    int64_t matched = 0, runs = 0;
+    for (png_uint_32 first : {c.height / 3 - BandRows / 2, 2 * c.height / 3 - BandRows / 2}) {
+        matched += SampleSize(c, first, BandRows, c.zlibLevel, Z_DEFAULT_STRATEGY);
+        runs += SampleSize(c, first, BandRows, c.zlibLevel, Z_RLE);
+    }
+    return double(runs) <= double(matched) * runLengthAllowance ? Z_RLE : Z_DEFAULT_STRATEGY;
 }
 
 bool IsGrayRamp(const TPalette& palette, int count) {
@@ -331,15 +393,17 @@ bool IsGrayRamp(const TPalette& palette, int count) {
 
 // ---------------------------------------------------------------------------
 
-void TPngGraphic::LoadImageFromStream(TStream& stream, int) { Read(stream, false); }
+void TPngGraphic::LoadImageFromStream(TStream& stream, int) { ReadInto(stream, *this, false); }
+
+void TPngGraphic::LoadInto(TStream& stream, TDibGraphic& target) { ReadInto(stream, target, false); }
 
 void TPngGraphic::LoadFile(const std::string& fileName, bool headerOnly) {
     data_.LoadFromFile(fileName);
     data_.SetPosition(0);
-    Read(data_, headerOnly);
+    ReadInto(data_, *this, headerOnly);
 }
 
-void TPngGraphic::Read(TStream& stream, bool headerOnly) {
+void TPngGraphic::ReadInto(TStream& stream, TDibGraphic& target, bool headerOnly) {
     png_byte signature[8] = {};
     if (stream.Read(signature, 8) != 8 || png_sig_cmp(signature, 0, 8) != 0) throw EPNGError("Invalid PNG file");
 
@@ -440,7 +504,7 @@ void TPngGraphic::Read(TStream& stream, bool headerOnly) {
         yDpi = PelsPerMeterToDpi(int32_t(std::min<png_uint_32>(c.physY, INT32_MAX)));
     }
 
-    NewImage(int(c.width), int(c.height), format, usePalette, xDpi, yDpi);
+    target.NewImage(int(c.width), int(c.height), format, usePalette, xDpi, yDpi);
     try {
         std::vector<uint8_t> packed;
         if (c.bitDepth == 2) {
@@ -454,41 +518,46 @@ void TPngGraphic::Read(TStream& stream, bool headerOnly) {
             // passes merge into what the row holds, so those start cleared;
             // otherwise only the padding past the pixels needs it.
             if (c.passes > 1) {
-                std::memset(Bits(), 0, ImageSize());
-            } else if (size_t(Stride()) > c.rowBytes) {
-                for (int y = 0; y < Height(); ++y)
-                    std::memset(ScanLine(y) + c.rowBytes, 0, size_t(Stride()) - c.rowBytes);
+                std::memset(target.Bits(), 0, target.ImageSize());
+            } else if (size_t(target.Stride()) > c.rowBytes) {
+                for (int y = 0; y < target.Height(); ++y)
+                    std::memset(target.ScanLine(y) + c.rowBytes, 0, size_t(target.Stride()) - c.rowBytes);
             }
-            c.rows = Bits();
-            c.firstRowOffset = ptrdiff_t(c.height - 1) * Stride();
-            c.rowStep = -ptrdiff_t(Stride());
+            c.rows = target.Bits();
+            c.firstRowOffset = ptrdiff_t(c.height - 1) * target.Stride();
+            c.rowStep = -ptrdiff_t(target.Stride());
         }
         Run(job, StepReadRows, &c);
 
         if (c.bitDepth == 2) {
             int factor = c.colorType == PNG_COLOR_TYPE_GRAY ? 5 : 1;
             for (png_uint_32 y = 0; y < c.height; ++y)
-                Unpack2To4(packed.data() + size_t(y) * c.rowBytes, ScanLine(int(y)), int(c.width), factor);
+                Unpack2To4(packed.data() + size_t(y) * c.rowBytes, target.ScanLine(int(y)), int(c.width), factor);
         }
 
         // Indices past a short PLTE: give them black entries rather than
         // leave pixels that point outside the palette.
         if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
-            int highest = MaxIndexUsed(*this);
+            int highest = MaxIndexUsed(target);
             if (highest >= c.numPalette) {
                 TPalette extended = palette;
                 extended.palNumEntries = uint16_t(highest + 1);
                 for (int i = c.numPalette; i <= highest; ++i) extended.palPalEntry[i] = TRgbQuad{};
-                SetPaletteEntries(extended);
+                // Only damaged files get here: a new raster with the longer palette.
+                std::vector<uint8_t> pixels(target.Bits(), target.Bits() + target.ImageSize());
+                target.NewImage(int(c.width), int(c.height), format, &extended, xDpi, yDpi);
+                std::memcpy(target.Bits(), pixels.data(), pixels.size());
             }
         }
     } catch (...) {
-        FreeImage();
+        target.FreeImage();
         throw;
     }
 }
 
-void TPngGraphic::SaveToStream(TStream& stream) {
+void TPngGraphic::SaveToStream(TStream& stream) { SaveImage(*this, stream); }
+
+void TPngGraphic::SaveImage(const TDibGraphic& image, TStream& stream) {
     PngJob job;
     job.stream = &stream;
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
@@ -500,12 +569,12 @@ void TPngGraphic::SaveToStream(TStream& stream) {
 
     WriteContext c;
     c.job = &job;
-    c.width = png_uint_32(Width());
-    c.height = png_uint_32(Height());
-    c.bitDepth = std::min(BitCount(), 8);
+    c.width = png_uint_32(image.Width());
+    c.height = png_uint_32(image.Height());
+    c.bitDepth = std::min(image.BitCount(), 8);
     c.interlace = interlaced_;
-    TImageFormat format = ImageFormat();
-    const TPalette& pal = Palette();
+    TImageFormat format = image.ImageFormat();
+    const TPalette& pal = image.Palette();
     bool gray = (format == ifBW && IsGrayRamp(pal, 2)) || (format == ifGray4 && IsGrayRamp(pal, 16)) ||
                 (format == ifGray8 && IsGrayRamp(pal, 256));
     if (format == ifRGB24) {
@@ -519,22 +588,30 @@ void TPngGraphic::SaveToStream(TStream& stream) {
         c.colorType = PNG_COLOR_TYPE_PALETTE;
         int count = std::clamp<int>(pal.palNumEntries, 1, 1 << c.bitDepth);
         // A PNG palette must cover every index the pixels use.
-        int highest = Empty() ? 0 : MaxIndexUsed(*this);
+        int highest = image.Empty() ? 0 : MaxIndexUsed(image);
         c.numPalette = std::max(count, highest + 1);
         for (int i = 0; i < c.numPalette; ++i) {
             const TRgbQuad q = i < count ? pal.palPalEntry[i] : TRgbQuad{};
             c.palette[i] = png_color{q.rgbRed, q.rgbGreen, q.rgbBlue};
         }
     }
-    c.ppmX = png_uint_32(std::max(0, DpiToPelsPerMeter(XDpi())));
-    c.ppmY = png_uint_32(std::max(0, DpiToPelsPerMeter(YDpi())));
+    c.ppmX = png_uint_32(std::max(0, DpiToPelsPerMeter(image.XDpi())));
+    c.ppmY = png_uint_32(std::max(0, DpiToPelsPerMeter(image.YDpi())));
     c.gamma = fileGamma_;
     c.zlibLevel = compressionLevel_ == 0 ? 1 : compressionLevel_ == 2 ? 9 : 5;
-    c.filters = (c.colorType == PNG_COLOR_TYPE_PALETTE || c.bitDepth < 8) ? PNG_FILTER_NONE : PNG_ALL_FILTERS;
+    bool filtered = c.colorType != PNG_COLOR_TYPE_PALETTE && c.bitDepth == 8;
+    c.filters = filtered ? PNG_ALL_FILTERS : PNG_FILTER_NONE;
+    c.zlibStrategy = Z_DEFAULT_STRATEGY;
     // An empty image has no rows; libpng refuses its zero size in png_set_IHDR.
-    c.rows = Bits();
-    c.firstRowOffset = c.height ? ptrdiff_t(c.height - 1) * Stride() : 0;
-    c.rowStep = -ptrdiff_t(Stride());
+    c.rows = image.Bits();
+    c.firstRowOffset = c.height ? ptrdiff_t(c.height - 1) * image.Stride() : 0;
+    c.rowStep = -ptrdiff_t(image.Stride());
+    if (filtered && c.height > 0) {
+        // The run-length variant is taken when its size stays within the
+        // allowance of the level: a little more for speed, never more for "smallest".
+        double allowance = compressionLevel_ == 0 ? 1.10 : compressionLevel_ == 2 ? 1.0 : 1.03;
+        c.zlibStrategy = ChooseStrategy(c, allowance);
+    }
     Run(job, StepWrite, &c);
 }
 

@@ -42,10 +42,17 @@ public:
     void LoadImageFromStream(TStream& stream, int index) override;
     void LoadImageFromStream(TStream& stream) { LoadImageFromStream(stream, 1); }
     void SaveToStream(TStream& stream) override;
+    // Writes image, any raster, with this object's settings.
+    void SaveImage(const TDibGraphic& image, TStream& stream);
 
     // Loads the file into the object's memory stream and reads it; with
     // headerOnly only the header values are read and the image is left as it was.
     void LoadFile(const std::string& fileName, bool headerOnly);
+    // The header query on a stream, from its position.
+    void ReadHeader(TStream& stream) { ReadInto(stream, *this, true); }
+    // Reads the PNG at the stream's position into target, any raster, with
+    // this object's background settings; the header values land here.
+    void LoadInto(TStream& stream, TDibGraphic& target);
 
     const TPngHeader& Header() const { return header_; }
     int InfoWidth() const { return header_.width; }
@@ -81,7 +88,7 @@ public:
     TMemoryStream& Data() { return data_; }
 
 private:
-    void Read(TStream& stream, bool headerOnly);
+    void ReadInto(TStream& stream, TDibGraphic& target, bool headerOnly);
 
     double fileGamma_ = 0.5;
     uint8_t backRed_ = 0;

@@ -1,11 +1,13 @@
 // lumora-cli: the image library from the command line.
 //
 //   lumora-cli info FILE...
-//   lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray]
+//   lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray] [--interlace] [--level N]
 //       [--compression none|packbits|deflate|adobe|g3|g3-2d|g4] [--page N]
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
+#include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
+#include "viewer/HeadlessRoutes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,19 +27,47 @@ const char* const Usage =
     "Usage:\n"
     "  lumora-cli info FILE...\n"
     "      One line per file: WIDTHxHEIGHT(BITS) pages=N FORMAT\n"
-    "  lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray]\n"
+    "  lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray] [--interlace] [--level N]\n"
     "      Writes INPUT in the format of OUTPUT's extension.\n"
     "      --quality N    JPEG quality 0..128 (other values give 50; default 75)\n"
     "      --progressive  progressive JPEG\n"
     "      --gray         8-bit grey JPEG\n"
     "      --compression C TIFF compression: none (default), packbits, deflate, adobe, g3, g3-2d, g4\n"
     "      --page N       read page N of a multi-page (TIFF) input\n"
+    "      --interlace    interlaced (Adam7) PNG\n"
+    "      --level N      PNG compression: 0 fastest, 1 default, 2 smallest\n"
     "  lumora-cli --help\n"
-    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, TIFF (.tif, .tiff); ICO read only.\n";
+    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, PNG, TIFF (.tif, .tiff); ICO read only.\n";
 
 int Misuse(const std::string& message) {
     std::fprintf(stderr, "lumora-cli: %s\n%s", message.c_str(), Usage);
     return ExitUsage;
+}
+
+// Pictures are read as the viewer reads them; the codec registry answers for
+// the formats the viewer does not open (and gives its own message when
+// neither can read a file).
+TImageFileInfo ViewerInfo(const std::string& file) {
+    if (InExtensionList(file, ImageExtensions)) {
+        try {
+            HeadlessImageInfo info = ReadHeadlessImageInfo(file);
+            return {info.width, info.height, info.bitsPerPixel, info.pages};
+        } catch (const std::exception&) {
+        }
+    }
+    return ReadImageFileInfo(file);
+}
+
+std::unique_ptr<TDibGraphic> ViewerLoad(const TImageCodec& reader, const std::string& input,
+                                        const TImageCodec& writer) {
+    if (InExtensionList(input, ImageExtensions)) {
+        try {
+            return HeadlessOpen(input);
+        } catch (const std::exception&) {
+        }
+    }
+    // Readers that fill any raster decode straight into the writer's object.
+    return reader.load(input, writer.newImage ? writer.newImage() : nullptr);
 }
 
 int Info(const std::vector<std::string>& files) {
@@ -45,7 +75,7 @@ int Info(const std::vector<std::string>& files) {
     int result = 0;
     for (const auto& file : files) {
         try {
-            TImageFileInfo info = ReadImageFileInfo(file);
+            TImageFileInfo info = ViewerInfo(file);
             std::printf("%dx%d(%d) pages=%d %s\n", info.width, info.height, info.bitsPerPixel, info.pages,
                         std::string(FindCodec(file)->name).c_str());
         } catch (const std::exception& e) {
@@ -88,6 +118,12 @@ int Convert(const std::vector<std::string>& args) {
             options.progressive = true;
         } else if (a == "--gray" || a == "--grey") {
             options.gray = true;
+        } else if (a == "--interlace") {
+            options.interlace = true;
+        } else if (a == "--level" || a.rfind("--level=", 0) == 0) {
+            std::string value = a == "--level" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(8);
+            if (value != "0" && value != "1" && value != "2") return Misuse("--level needs 0, 1 or 2");
+            options.pngLevel = value[0] - '0';
         } else if (a == "--quality" || a.rfind("--quality=", 0) == 0) {
             std::string value;
             if (a == "--quality") {
@@ -113,9 +149,7 @@ int Convert(const std::vector<std::string>& args) {
         failedFile = output;
         const TImageCodec& writer = WriterFor(output);
         failedFile = input;
-        // Readers that fill any raster decode straight into the writer's object.
-        auto image = page == 1 ? reader.load(input, writer.newImage ? writer.newImage() : nullptr)
-                               : LoadImageFilePage(input, page);
+        auto image = page == 1 ? ViewerLoad(reader, input, writer) : LoadImageFilePage(input, page);
         failedFile = output;
         SaveImageFile(*image, output, options);
     } catch (const std::exception& e) {

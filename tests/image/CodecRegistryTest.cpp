@@ -29,7 +29,7 @@ TEST(CodecRegistry, ExtensionsSelectFormats) {
         const char* format; // nullptr: none
     } cases[] = {
         {"a.jpg", "JPEG"},  {"a.JPEG", "JPEG"}, {"a.jpe", "JPEG"}, {"dir.bmp/a.jp2", "JPEG"}, {"a.bmp", "BMP"},
-        {"a.DIB", "BMP"},   {"a.pcx", "PCX"},   {"a.tga", "TGA"},  {"a.ico", "ICO"},          {"a.png", nullptr},
+        {"a.DIB", "BMP"},   {"a.pcx", "PCX"},   {"a.tga", "TGA"},  {"a.ico", "ICO"},          {"a.PNG", "PNG"},
         {"a.ib", nullptr},  {"a.mp", nullptr},  {"a", nullptr},    {"dir.bmp/a", nullptr},    {"a.", nullptr},
     };
     for (const auto& c : cases) {
