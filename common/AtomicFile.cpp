@@ -74,7 +74,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
     // existing target's mode.
     struct stat st {};
     mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    if (replacing) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);
@@ -85,7 +86,10 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
 
     FdStream stream(temp.fd);
     write(stream);
-    if (::fsync(temp.fd) != 0 && errno != EINVAL) throw EStreamError("Stream write error");
+    // When an existing file is replaced, its new content must be on the disk
+    // before the rename, or a crash could leave neither version. A new file
+    // risks nothing of the user's, so it skips the (slow) flush.
+    if (replacing && ::fsync(temp.fd) != 0 && errno != EINVAL) throw EStreamError("Stream write error");
     int fd = temp.fd;
     temp.fd = -1;
     if (::close(fd) != 0) throw EStreamError("Stream write error");

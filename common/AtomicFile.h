@@ -1,5 +1,6 @@
 // Writing user files safely: the content goes to a temporary file beside the
-// target, is flushed to the disk, and only then renamed over the target.
+// target, is flushed to the disk (when it replaces a file), and only then
+// renamed over the target.
 // A failure at any step removes the temporary file and leaves the target as it was.
 #pragma once
 
