@@ -1,0 +1,140 @@
+#include "image/TiffRgbaPage.h"
+
+#include "common/TextFormat.h"
+#include "image/ImageGuard.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+namespace {
+
+struct Source {
+    const uint8_t* data;
+    uint64_t size;
+    uint64_t position;
+};
+
+tmsize_t Read(thandle_t h, void* buffer, tmsize_t count) {
+    auto* s = static_cast<Source*>(h);
+    if (count <= 0 || s->position >= s->size) return 0;
+    uint64_t n = std::min<uint64_t>(uint64_t(count), s->size - s->position);
+    std::memcpy(buffer, s->data + s->position, size_t(n));
+    s->position += n;
+    return tmsize_t(n);
+}
+tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
+toff_t Seek(thandle_t h, toff_t offset, int whence) {
+    auto* s = static_cast<Source*>(h);
+    uint64_t base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? s->size : 0;
+    if (offset > std::numeric_limits<uint64_t>::max() - base) return toff_t(-1);
+    s->position = base + offset;
+    return s->position;
+}
+int Close(thandle_t) { return 0; }
+toff_t Size(thandle_t h) { return static_cast<Source*>(h)->size; }
+int Map(thandle_t h, void** base, toff_t* size) {
+    auto* s = static_cast<Source*>(h);
+    *base = const_cast<uint8_t*>(s->data);
+    *size = s->size;
+    return 1;
+}
+void Unmap(thandle_t, void*, toff_t) {}
+
+int RecordError(TIFF*, void* user, const char*, const char* format, va_list args) {
+    auto* text = static_cast<std::string*>(user);
+    if (text->empty()) {
+        char buffer[512];
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        *text = buffer;
+    }
+    return 1;
+}
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+[[noreturn]] void Fail(const std::string& step, const std::string& detail) {
+    throw ETiffError(detail.empty() ? "ETiffError " + step : "ETiffError " + step + ": " + detail);
+}
+
+struct TiffCloser {
+    TIFF* tif;
+    ~TiffCloser() {
+        if (tif) TIFFClose(tif);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TDibGraphic> ReadTiffPageRgba(const uint8_t* data, size_t size, int page) {
+    Source source{data, size, 0};
+    std::string error;
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options) throw std::bad_alloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RecordError, &error);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 256 << 20);
+    TIFF* tif = TIFFClientOpenExt("TIFF", "rm", &source, Read, Write, Seek, Close, Size, Map, Unmap, options.get());
+    if (!tif) Fail("TIFFOpen", error);
+    TiffCloser closer{tif};
+    if (page < 0 || page > 65534 || !TIFFSetDirectory(tif, tdir_t(page))) Fail("TIFFSetDirectory", error);
+
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    uint16_t photometric = PHOTOMETRIC_RGB, samples = 1, compression = COMPRESSION_NONE;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool gray = samples == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+    const TImageFormat format = gray ? ifGray8 : ifRGB24;
+    // Compressed data can expand a lot, but not without bound.
+    const int64_t expansion = compression == COMPRESSION_NONE ? 1 : 4096;
+    CheckImageData(width, height, 24, int64_t(width) * height / 8, ImageDataBound{int64_t(size), expansion});
+
+    char message[1024] = "";
+    if (!TIFFRGBAImageOK(tif, message)) Fail("TIFFReadRGBAImage", message);
+    TIFFRGBAImage img{};
+    if (!TIFFRGBAImageBegin(&img, tif, 1, message)) Fail("TIFFReadRGBAImage", message);
+    struct End {
+        TIFFRGBAImage* img;
+        ~End() { TIFFRGBAImageEnd(img); }
+    } end{&img};
+
+    auto image = std::make_unique<TDibGraphic>();
+    const int w = int(width), h = int(height);
+    image->NewImage(w, h, format);
+    // Bands keep the RGBA buffer small.
+    const int band = std::min(h, 64);
+    std::vector<uint32_t> raster(size_t(w) * size_t(band));
+    for (int row = 0; row < h; row += band) {
+        const int rows = std::min(band, h - row);
+        img.row_offset = row;
+        img.col_offset = 0;
+        if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(rows))) Fail("TIFFReadRGBAImage", error);
+        // The band's first row in the buffer is its bottom row.
+        for (int k = 0; k < rows; ++k) {
+            const uint32_t* src = raster.data() + size_t(k) * size_t(w);
+            uint8_t* dst = image->ScanLine(row + rows - 1 - k);
+            if (gray) {
+                for (int x = 0; x < w; ++x) dst[x] = uint8_t(TIFFGetR(src[x]));
+            } else {
+                for (int x = 0; x < w; ++x, dst += 3) {
+                    dst[0] = uint8_t(TIFFGetB(src[x]));
+                    dst[1] = uint8_t(TIFFGetG(src[x]));
+                    dst[2] = uint8_t(TIFFGetR(src[x]));
+                }
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace lumora
