@@ -3,8 +3,10 @@
 //   lumora-cli info FILE...
 //   lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray] [--interlace] [--level N]
 //       [--compression none|packbits|deflate|adobe|g3|g3-2d|g4] [--page N]
+//   lumora-cli resize W H | rotate DEGREES | mirror h|v | reduce COLORS  INPUT OUTPUT [options]
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
+#include "LibraryCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
 #include "viewer/HeadlessRoutes.h"
@@ -33,11 +35,23 @@ const char* const Usage =
     "      --progressive  progressive JPEG\n"
     "      --gray         8-bit grey JPEG\n"
     "      --compression C TIFF compression: none (default), packbits, deflate, adobe, g3, g3-2d, g4\n"
-    "      --page N       read page N of a multi-page (TIFF) input\n"
+    "      --page N       read page N of a multi-page (TIFF, DCX) input\n"
     "      --interlace    interlaced (Adam7) PNG\n"
     "      --level N      PNG compression: 0 fastest, 1 default, 2 smallest\n"
+    "  lumora-cli resize W H INPUT OUTPUT [--smooth|--fast]\n"
+    "      Scales to W x H pixels (smooth, the default: area-averaging or bilinear;\n"
+    "      fast: nearest neighbour).\n"
+    "  lumora-cli rotate DEGREES INPUT OUTPUT [--background RRGGBB]\n"
+    "      Turns clockwise by DEGREES (to a hundredth); the corners get the\n"
+    "      background colour (default 000000).\n"
+    "  lumora-cli mirror h|v INPUT OUTPUT\n"
+    "      Reverses left and right (h) or top and bottom (v).\n"
+    "  lumora-cli reduce COLORS INPUT OUTPUT [--dither]\n"
+    "      Reduces to 2..256 colours on an optimal palette; --dither diffuses the error.\n"
+    "      These four also take --page N and --quality N.\n"
     "  lumora-cli --help\n"
-    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, PNG, TIFF (.tif, .tiff); ICO read only.\n";
+    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, PNG, TIFF (.tif, .tiff);\n"
+    "ICO, DCX and Photo CD (.pcd) read only.\n";
 
 int Misuse(const std::string& message) {
     std::fprintf(stderr, "lumora-cli: %s\n%s", message.c_str(), Usage);
@@ -75,9 +89,22 @@ int Info(const std::vector<std::string>& files) {
     int result = 0;
     for (const auto& file : files) {
         try {
-            TImageFileInfo info = ViewerInfo(file);
+            std::string format;
+            TImageFileInfo info;
+            if (cli::OnlyLibraryReads(file)) {
+                info = cli::LibraryFileInfo(file, format);
+            } else {
+                try {
+                    info = ViewerInfo(file);
+                    format = FindCodec(file)->name;
+                    if (cli::LibraryReads(file)) info.pages = cli::FilePageCount(file);
+                } catch (const std::exception&) {
+                    if (!cli::LibraryReads(file)) throw;
+                    info = cli::LibraryFileInfo(file, format);
+                }
+            }
             std::printf("%dx%d(%d) pages=%d %s\n", info.width, info.height, info.bitsPerPixel, info.pages,
-                        std::string(FindCodec(file)->name).c_str());
+                        format.c_str());
         } catch (const std::exception& e) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());
@@ -145,11 +172,25 @@ int Convert(const std::vector<std::string>& args) {
     // Errors name the file they concern; the output is only touched by the final rename.
     std::string failedFile = input;
     try {
-        const TImageCodec& reader = ReaderFor(input);
-        failedFile = output;
-        const TImageCodec& writer = WriterFor(output);
-        failedFile = input;
-        auto image = page == 1 ? ViewerLoad(reader, input, writer) : LoadImageFilePage(input, page);
+        std::unique_ptr<TDibGraphic> image;
+        if (cli::OnlyLibraryReads(input)) {
+            failedFile = output;
+            WriterFor(output);
+            failedFile = input;
+            image = cli::LoadInput(input, page);
+        } else {
+            const TImageCodec& reader = ReaderFor(input);
+            failedFile = output;
+            const TImageCodec& writer = WriterFor(output);
+            failedFile = input;
+            try {
+                image = page == 1 ? ViewerLoad(reader, input, writer) : LoadImageFilePage(input, page);
+            } catch (const std::exception&) {
+                // TIFF layouts the own reader refuses are read by the imaging library.
+                if (!cli::LibraryReads(input)) throw;
+                image = cli::LoadInput(input, page);
+            }
+        }
         failedFile = output;
         SaveImageFile(*image, output, options);
     } catch (const std::exception& e) {
@@ -175,5 +216,7 @@ int main(int argc, char** argv) {
     }
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
+    int exitCode = 0;
+    if (cli::RunPictureCommand(command, args, Misuse, exitCode)) return exitCode;
     return Misuse("unknown command \"" + command + "\"");
 }

@@ -1,0 +1,237 @@
+#include "LibraryCommands.h"
+
+#include "common/ExtensionList.h"
+#include "common/TextFormat.h"
+#include "image/DcxReader.h"
+#include "image/ImagingLibrary.h"
+#include "image/PhotoCd.h"
+#include "image/TiffGraphic.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumora::cli {
+
+namespace {
+
+std::string Ext(const std::string& path) { return UpperCase(ExtractFileExt(path)); }
+
+bool IsPcd(const std::string& path) { return Ext(path) == ".PCD"; }
+
+[[noreturn]] void LibraryFailure() { throw ELumoraError(ImgGetStatusText()); }
+
+[[noreturn]] void PcdFailure() { throw ELumoraError(PCDgetStatusText()); }
+
+// Opens a Photo CD image at the largest resolution this library decodes.
+class PhotoCdFile {
+public:
+    explicit PhotoCdFile(const std::string& path) {
+        if (PCDopen(path, handle_) != pcdOk) PcdFailure();
+        uint32_t mask = 0;
+        int count = 0;
+        if (PCDgetCount(handle_, mask, count) != pcdOk) PcdFailure();
+        if (PCDsetResolution(handle_, std::min(int(pcdBase), count - 1)) != pcdOk) PcdFailure();
+    }
+    ~PhotoCdFile() { PCDclose(handle_); }
+    PhotoCdFile(const PhotoCdFile&) = delete;
+    PhotoCdFile& operator=(const PhotoCdFile&) = delete;
+    PCDphotoHdl get() const { return handle_; }
+
+private:
+    PCDphotoHdl handle_ = 0;
+};
+
+ImgHandle OpenPage(const std::string& path, int page) {
+    if (IsPcd(path)) {
+        if (page != 1) throw ELumoraError(Format("Page %d does not exist; the file has 1", page));
+        PhotoCdFile photo(path);
+        if (PCDsetFormat(photo.get(), pcdRgb24) != pcdOk) PcdFailure();
+        TPcdBitmap bitmap;
+        if (PCDloadImage(photo.get(), nullptr, bitmap) != pcdOk) PcdFailure();
+        ImgHandle image = ImgFromDIB(bitmap.dib.data(), bitmap.dib.size());
+        if (!image) LibraryFailure();
+        return image;
+    }
+    ImgHandle image = ImgOpenSolo(path);
+    if (!image) LibraryFailure();
+    if (page != 1 && !ImgSetPage(image.get(), page - 1)) LibraryFailure();
+    return image;
+}
+
+bool ParseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+bool ParseWhole(const std::string& text, int& value, int low, int high) {
+    double v = 0;
+    if (!ParseNumber(text, v) || v != std::floor(v) || v < low || v > high) return false;
+    value = int(v);
+    return true;
+}
+
+} // namespace
+
+bool OnlyLibraryReads(const std::string& path) {
+    const std::string ext = Ext(path);
+    return ext == ".DCX" || ext == ".PCD";
+}
+
+bool LibraryReads(const std::string& path) {
+    const std::string ext = Ext(path);
+    return OnlyLibraryReads(path) || ext == ".TIF" || ext == ".TIFF";
+}
+
+TImageFileInfo LibraryFileInfo(const std::string& path, std::string& format) {
+    if (IsPcd(path)) {
+        format = "PCD";
+        PhotoCdFile photo(path);
+        TImageRect rect;
+        if (PCDgetSize(photo.get(), rect) != pcdOk) PcdFailure();
+        return {rect.Width(), rect.Height(), 24, 1};
+    }
+    ImgHandle image = OpenPage(path, 1);
+    TBitmapInfoHeader info;
+    TImgExtraInfo extra;
+    if (!ImgGetInfoStruct(image.get(), info, &extra)) LibraryFailure();
+    format = extra.fileType == "TIF" ? "TIFF" : extra.fileType;
+    const int bits = info.biPlanes > 1 ? info.biPlanes * info.biBitCount : info.biBitCount;
+    return {info.biWidth, info.biHeight, bits > 15 ? 24 : bits, extra.pageCount};
+}
+
+int FilePageCount(const std::string& path) {
+    if (IsPcd(path)) return 1;
+    TFileStream file(path, FileMode::OpenRead);
+    if (Ext(path) == ".DCX") return int(ReadDcxPageTable(file).size());
+    TTiffGraphic tiff;
+    return tiff.GetImageCount(file);
+}
+
+std::unique_ptr<TDibGraphic> LoadInput(const std::string& path, int page, std::unique_ptr<TDibGraphic> target) {
+    if (!LibraryReads(path)) {
+        if (page != 1) throw ELumoraError(Format("Page %d does not exist; the file has 1", page));
+        return LoadImageFile(path, std::move(target));
+    }
+    ImgHandle image = OpenPage(path, page);
+    if (!target) target = std::make_unique<TDibGraphic>();
+    if (!ImgGetImage(image.get(), *target)) LibraryFailure();
+    return target;
+}
+
+bool RunPictureCommand(const std::string& command, const std::vector<std::string>& args,
+                       const std::function<int(const std::string&)>& misuse, int& exitCode) {
+    int parameters = 0;
+    if (command == "resize")
+        parameters = 2;
+    else if (command == "rotate" || command == "mirror" || command == "reduce")
+        parameters = 1;
+    else
+        return false;
+
+    std::vector<std::string> positional;
+    TImageSaveOptions options;
+    int page = 1;
+    int scaleFlags = sfSmooth;
+    bool dither = false;
+    uint32_t background = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                exitCode = misuse(a + " needs " + what);
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--page") {
+            const std::string* v = value("a page number");
+            if (!v) return true;
+            if (!ParseWhole(*v, page, 1, 65535)) return exitCode = misuse("--page needs a number from 1"), true;
+        } else if (a == "--quality") {
+            const std::string* v = value("a number");
+            if (!v) return true;
+            if (!ParseWhole(*v, options.quality, -1000000, 1000000))
+                return exitCode = misuse("--quality needs a number"), true;
+        } else if (a == "--smooth" && command == "resize") {
+            scaleFlags = sfSmooth;
+        } else if (a == "--fast" && command == "resize") {
+            scaleFlags = sfFast;
+        } else if (a == "--dither" && command == "reduce") {
+            dither = true;
+        } else if (a == "--background" && command == "rotate") {
+            const std::string* v = value("a colour RRGGBB");
+            if (!v) return true;
+            char* end = nullptr;
+            unsigned long rgb = std::strtoul(v->c_str(), &end, 16);
+            if (v->size() != 6 || *end != '\0') return exitCode = misuse("--background needs a colour RRGGBB"), true;
+            background = MakeColor(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+        } else if (a.size() > 1 && a[0] == '-' && !(command == "rotate" && positional.empty())) {
+            return exitCode = misuse("unknown option " + a), true;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (int(positional.size()) != parameters + 2)
+        return exitCode = misuse(Format("%s needs %d argument%s, an input and an output file", command.c_str(),
+                                        parameters, parameters == 1 ? "" : "s")),
+               true;
+
+    // The operation, checked before any file is touched.
+    std::function<ImgHandle(ImgHandle&)> operation;
+    if (command == "resize") {
+        int width = 0, height = 0;
+        if (!ParseWhole(positional[0], width, 1, 65535) || !ParseWhole(positional[1], height, 1, 65535))
+            return exitCode = misuse("resize needs a width and a height from 1 to 65535"), true;
+        operation = [=](ImgHandle& h) { return ImgCopy(h.get(), width, height, nullptr, scaleFlags); };
+    } else if (command == "rotate") {
+        double degrees = 0;
+        if (!ParseNumber(positional[0], degrees) || std::fabs(degrees) > 1e6)
+            return exitCode = misuse("rotate needs an angle in degrees"), true;
+        // The library turns counter-clockwise in hundredths of a degree.
+        long hundredths = std::lround(degrees * 100.0) % 36000;
+        int angle = int((36000 - hundredths) % 36000);
+        operation = [=](ImgHandle& h) { return ImgRotate(h.get(), angle, background); };
+    } else if (command == "mirror") {
+        const std::string& axis = positional[0];
+        if (axis != "h" && axis != "v") return exitCode = misuse("mirror needs h or v"), true;
+        const bool horizontal = axis == "h";
+        operation = [=](ImgHandle& source) {
+            // Mirroring works in place.
+            if (!ImgMirror(source.get(), horizontal, !horizontal)) return ImgHandle();
+            return std::move(source);
+        };
+    } else {
+        int colors = 0;
+        if (!ParseWhole(positional[0], colors, 2, 256)) return exitCode = misuse("reduce needs 2 to 256 colours"), true;
+        const int flags = rfOptimalPalette | (dither ? rfDiffusionDither : rfNoDither);
+        operation = [=](ImgHandle& h) { return ImgReduceColors(h.get(), colors, flags); };
+    }
+
+    const std::string& input = positional[size_t(parameters)];
+    const std::string& output = positional[size_t(parameters) + 1];
+    std::string failedFile = input;
+    try {
+        failedFile = output;
+        WriterFor(output);
+        failedFile = input;
+        ImgHandle source = ImgFromGraphic(LoadInput(input, page));
+        if (!source) LibraryFailure();
+        ImgHandle result = operation(source);
+        if (!result) LibraryFailure();
+        TDibGraphic picture;
+        if (!ImgGetImage(result.get(), picture)) LibraryFailure();
+        failedFile = output;
+        SaveImageFile(picture, output, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", failedFile.c_str(), e.what());
+        exitCode = 1;
+        return true;
+    }
+    exitCode = 0;
+    return true;
+}
+
+} // namespace lumora::cli
