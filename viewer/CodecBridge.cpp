@@ -31,7 +31,10 @@ std::optional<TiffHeader> QueryTiffHeader(const std::string& path) {
     try {
         TTiffGraphic tiff;
         tiff.LoadPage(path, -1);
-        return TiffHeader{tiff.InfoWidth(), tiff.InfoHeight(), tiff.InfoBitsPerPixel(), tiff.InfoCompressionTag()};
+        TMemoryStream file;
+        file.LoadFromFile(path);
+        return TiffHeader{tiff.InfoWidth(), tiff.InfoHeight(), tiff.InfoBitsPerPixel(), tiff.InfoCompressionTag(),
+                          tiff.GetImageCount(file)};
     } catch (const std::exception&) {
         return std::nullopt;
     }

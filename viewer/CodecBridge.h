@@ -15,6 +15,7 @@ struct TiffHeader {
     int height = 0;
     int bitsPerPixel = 0;
     int compression = 0; // the TIFF compression tag
+    int pages = 1;
 };
 
 // TIFF compressions the viewer selects by "Save as" entry.

@@ -1,58 +1,14 @@
 #include "viewer/HeadlessRoutes.h"
 
 #include "common/ExtensionList.h"
-#include "image/BmpGraphic.h"
-#include "image/PcxGraphic.h"
-#include "image/TiffGraphic.h"
 #include "platform/ScriptedPrompts.h"
 #include "viewer/GrayReduction.h"
 #include "viewer/ImageInfo.h"
+#include "viewer/LibraryImaging.h"
 #include "viewer/OpenRoute.h"
 #include "viewer/SaveRoute.h"
 
 namespace lumora {
-
-std::optional<LibraryImageInfo> HeadlessImagingLibrary::QueryFile(const std::string& path) {
-    if (UpperCase(ExtractFileExt(path)) != ".TIF") return std::nullopt;
-    try {
-        TTiffGraphic tiff;
-        tiff.LoadPage(path, -1);
-        TMemoryStream file;
-        file.LoadFromFile(path);
-        return LibraryImageInfo{tiff.InfoWidth(), tiff.InfoHeight(), tiff.InfoBitsPerPixel(), tiff.GetImageCount(file)};
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::unique_ptr<TDibGraphic> HeadlessImagingLibrary::LoadPage(const std::string& path, int page, int) {
-    const std::string ext = UpperCase(ExtractFileExt(path));
-    try {
-        if (ext == ".TIF") {
-            auto tiff = std::make_unique<TTiffGraphic>();
-            tiff->LoadPage(path, page + 1);
-            return tiff;
-        }
-        if (page != 0) return nullptr;
-        std::unique_ptr<TDibGraphic> image;
-        if (ext == ".BMP" || ext == ".DIB")
-            image = std::make_unique<TBmpGraphic>();
-        else if (ext == ".PCX")
-            image = std::make_unique<TPcxGraphic>();
-        else
-            return nullptr;
-        image->LoadFromFile(path);
-        return image;
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-std::unique_ptr<TDibGraphic> HeadlessImagingLibrary::Show(const TDibGraphic& picture) {
-    auto image = std::make_unique<TDibGraphic>();
-    image->Assign(&picture);
-    return image;
-}
 
 namespace {
 
@@ -60,15 +16,16 @@ struct HeadlessViewer {
     platform::ScriptedPrompts prompts;
     TViewerDocument doc;
     ProgramSettings settings{24};
-    HeadlessImagingLibrary library;
+    LumoraImagingLibrary library;
     PendingViewerServices services{prompts};
     platform::HeadlessCursor cursor;
     ViewerContext context{doc, settings, prompts, library, services, cursor};
 
     HeadlessViewer() {
         settings.Viewer = ViewerSettings::Defaults(24);
-        // Full size, as a device-independent picture.
+        // Full size, as a device-independent picture; 1-bit pages as they are.
         settings.Viewer.FitToWindow = false;
+        settings.Viewer.FaxQuality = 0;
         settings.Viewer.AutoReduce = false;
     }
 };

@@ -4,23 +4,13 @@
 // so that the tool and the viewer treat every file alike.
 #pragma once
 
-#include "viewer/ImagingLibrary.h"
+#include "image/DibGraphic.h"
+
+#include <memory>
 
 #include <string>
 
 namespace lumora {
-
-// Stands in for the imaging library where no picture is displayed: a
-// picture handed over for display is the picture itself, and the files the
-// own codecs read (BMP, PCX, every TIFF page) are opened by them. Formats
-// only the library reads (DCX, FPX, Photo CD) still fail.
-class HeadlessImagingLibrary : public UnavailableImagingLibrary {
-public:
-    bool Initialise() override { return true; }
-    std::optional<LibraryImageInfo> QueryFile(const std::string& path) override;
-    std::unique_ptr<TDibGraphic> LoadPage(const std::string& path, int page, int faxQuality) override;
-    std::unique_ptr<TDibGraphic> Show(const TDibGraphic& picture) override;
-};
 
 struct HeadlessImageInfo {
     int width = 0;

@@ -139,8 +139,11 @@ int16_t ClassifyImageFile(const std::string& path, ImagingLibrary& library, cons
     if (ext == ".PSD") return PsdInfo(path, info) ? iiImage : iiUnreadable;
     if (ext == ".TIF") {
         auto header = QueryTiffHeader(path);
-        // The own codec shows 1-bit pictures only when they are deflated.
+        // The own codec shows 1-bit pictures only when they are deflated, and
+        // only the first page: files of several pages go to the library too,
+        // so that every page can be reached.
         info.marked = !header || header->width == 0 || header->height == 0 || header->bitsPerPixel == 0 ||
+                      header->pages > 1 ||
                       (header->bitsPerPixel == 1 && header->compression != 32946 && header->compression != 8);
         if (!info.marked) {
             info.width = header->width;

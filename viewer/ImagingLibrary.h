@@ -2,9 +2,10 @@
 // the formats only it reads (DCX, FPX, TIFF variants, Photo CD), showing
 // pictures of 8 bits or fewer, and restarting it after a memory failure.
 //
-// UnavailableImagingLibrary is what the viewer uses until a real library is
-// plugged in: every call fails, so the routes that need the library fail
-// exactly as a failed open does.
+// LumoraImagingLibrary (LibraryImaging.h) carries the calls out with the
+// program's imaging library. UnavailableImagingLibrary fails every call, so
+// the routes that need a library fail exactly as a failed open does (for
+// builds and tests without one).
 #pragma once
 
 #include "image/DibGraphic.h"

@@ -30,7 +30,7 @@ TEST(HeadlessRoutesTest, ConvertsThroughTheViewerRoutes) {
     EXPECT_EQ(ReadHeadlessImageInfo(dir.File("grey.jpg")).bitsPerPixel, 8);
 }
 
-TEST(HeadlessRoutesTest, FaxTiffPagesAreReadByTheOwnCodec) {
+TEST(HeadlessRoutesTest, FaxTiffPagesAreReadThroughTheImagingLibrary) {
     test::TempDir dir;
     TTiffGraphic page;
     test::FillPattern(page, 64, 16, ifBW);

@@ -129,6 +129,22 @@ TEST(ImageInfoTest, OneBitTiffGoesToTheLibraryUnlessDeflated) {
     }
 }
 
+TEST(ImageInfoTest, TiffOfSeveralPagesGoesToTheLibrary) {
+    ViewerFixture f;
+    TMemoryStream file;
+    for (int page = 0; page < 2; ++page) {
+        TTiffGraphic tiff;
+        test::FillPattern(tiff, 30, 20, ifRGB24);
+        tiff.SetCompression(tcZLib);
+        tiff.AppendToStream(file);
+    }
+    file.SaveToFile(f.dir.File("two.tif"));
+    f.library.fileInfo = LibraryImageInfo{30, 20, 24, 2};
+    ASSERT_EQ(ReadImageInfo(f.dir.File("two.tif"), f.doc, f.library), iiImage);
+    EXPECT_TRUE(f.doc.MarkedForLibrary);
+    EXPECT_EQ(f.doc.PageCount, 2);
+}
+
 TEST(ImageInfoTest, LayeredDocumentGivesPropertiesOnly) {
     ViewerFixture f;
     // 3 × 2 RGB, 8 bits per channel, raw.
