@@ -400,6 +400,11 @@ void TPngGraphic::LoadInto(TStream& stream, TDibGraphic& target) { ReadInto(stre
 void TPngGraphic::LoadFile(const std::string& fileName, bool headerOnly) {
     data_.LoadFromFile(fileName);
     data_.SetPosition(0);
+    // The file's bytes are of no use once read; do not keep them alongside the image.
+    struct Release {
+        TMemoryStream& data;
+        ~Release() { data.Clear(); }
+    } release{data_};
     ReadInto(data_, *this, headerOnly);
 }
 

@@ -45,8 +45,9 @@ public:
     // Writes image, any raster, with this object's settings.
     void SaveImage(const TDibGraphic& image, TStream& stream);
 
-    // Loads the file into the object's memory stream and reads it; with
-    // headerOnly only the header values are read and the image is left as it was.
+    // Loads the file into the object's memory stream and reads it (the stream
+    // is emptied afterwards); with headerOnly only the header values are read
+    // and the image is left as it was.
     void LoadFile(const std::string& fileName, bool headerOnly);
     // The header query on a stream, from its position.
     void ReadHeader(TStream& stream) { ReadInto(stream, *this, true); }
