@@ -52,14 +52,16 @@ void BM_AutoBackUpAndUndo(benchmark::State& state) {
     ViewerContext context{doc, settings, prompts, library, services, cursor};
     auto picture = std::make_unique<TDibGraphic>();
     picture->NewImage(Width, Height, ifRGB24);
-    for (int y = 0; y < Height; ++y) std::memset(picture->ScanLine(y), y & 0xFF, size_t(picture->Stride()));
+    for (int y = 0; y < Height; ++y)
+        std::memset(picture->ScanLine(y), y & 0xFF, size_t(picture->Stride()));
     const double pictureBytes = double(picture->ImageSize());
     doc.SetImage(std::move(picture));
     doc.TakeInfoFromImage();
     TUndo undo(context);
 
     // The memcpy reference, on buffers that already exist.
-    std::unique_ptr<uint8_t[]> a(new uint8_t[size_t(pictureBytes)]), b(new uint8_t[size_t(pictureBytes)]);
+    std::unique_ptr<uint8_t[]> a(new uint8_t[size_t(pictureBytes)]),
+        b(new uint8_t[size_t(pictureBytes)]);
     std::memset(a.get(), 1, size_t(pictureBytes));
     std::memset(b.get(), 2, size_t(pictureBytes));
     const int64_t referenceBuffers = ResidentBytes();
@@ -85,7 +87,8 @@ void BM_AutoBackUpAndUndo(benchmark::State& state) {
     state.counters["memcpy2_ms"] = 1000 * copySeconds / double(rounds);
     state.counters["ratio"] = undoSeconds / copySeconds;
     // The two reference buffers are two picture sizes of their own.
-    state.counters["peak_x_picture"] = (double(PeakResidentBytes() - before) - 2 * pictureBytes) / pictureBytes;
+    state.counters["peak_x_picture"] =
+        (double(PeakResidentBytes() - before) - 2 * pictureBytes) / pictureBytes;
 }
 BENCHMARK(BM_AutoBackUpAndUndo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -16,12 +16,18 @@ namespace {
 
 uint8_t TiffCode(TiffSaveCompression compression) {
     switch (compression) {
-    case TiffSaveCompression::Deflate: return tcZLib;
-    case TiffSaveCompression::AdobeDeflate: return tcZLibAdobe;
-    case TiffSaveCompression::FaxGroup3: return tcFaxG3;
-    case TiffSaveCompression::FaxGroup4: return tcFaxG4;
-    case TiffSaveCompression::PackBits: return tcPackbits;
-    default: return tcNone;
+    case TiffSaveCompression::Deflate:
+        return tcZLib;
+    case TiffSaveCompression::AdobeDeflate:
+        return tcZLibAdobe;
+    case TiffSaveCompression::FaxGroup3:
+        return tcFaxG3;
+    case TiffSaveCompression::FaxGroup4:
+        return tcFaxG4;
+    case TiffSaveCompression::PackBits:
+        return tcPackbits;
+    default:
+        return tcNone;
     }
 }
 
@@ -33,8 +39,8 @@ std::optional<TiffHeader> QueryTiffHeader(const std::string& path) {
         tiff.LoadPage(path, -1);
         TMemoryStream file;
         file.LoadFromFile(path);
-        return TiffHeader{tiff.InfoWidth(), tiff.InfoHeight(), tiff.InfoBitsPerPixel(), tiff.InfoCompressionTag(),
-                          tiff.GetImageCount(file)};
+        return TiffHeader{tiff.InfoWidth(), tiff.InfoHeight(), tiff.InfoBitsPerPixel(),
+                          tiff.InfoCompressionTag(), tiff.GetImageCount(file)};
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -55,7 +61,9 @@ void WriteTiff(const TDibGraphic& image, TStream& out, TiffSaveCompression compr
 
 #else
 
-std::optional<TiffHeader> QueryTiffHeader(const std::string&) { return std::nullopt; }
+std::optional<TiffHeader> QueryTiffHeader(const std::string&) {
+    return std::nullopt;
+}
 
 std::unique_ptr<TDibGraphic> LoadTiff(const std::string&) {
     throw ETiffError("TIFF files cannot be read by this build");
@@ -79,7 +87,8 @@ std::optional<TiffHeader> QueryPngHeader(const std::string& path) {
 
 std::unique_ptr<TDibGraphic> LoadPng(const std::string& path, uint32_t background) {
     auto png = std::make_unique<TPngGraphic>();
-    png->SetBackgroundColor(uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background));
+    png->SetBackgroundColor(uint8_t(background >> 16), uint8_t(background >> 8),
+                            uint8_t(background));
     png->SetUseOwnBackground(true);
     png->LoadFile(path, false);
     return png;

@@ -8,13 +8,18 @@ namespace lumora {
 namespace {
 
 // Luminance in thousandths of a grey level (0..255000).
-inline int Luma(int red, int green, int blue) { return red * 299 + green * 587 + blue * 114; }
+inline int Luma(int red, int green, int blue) {
+    return red * 299 + green * 587 + blue * 114;
+}
 
 int IndexAt(const uint8_t* row, int x, int bits) {
     switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    default: return row[x];
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    default:
+        return row[x];
     }
 }
 
@@ -40,7 +45,8 @@ void ReduceToGray256(const TDibGraphic& source, TDibGraphic& dest) {
         uint8_t* dst = result.ScanLine(y);
         std::fill(next.begin(), next.end(), 0);
         for (int x = 0; x < width; ++x) {
-            int value = bits == 24 ? Luma(src[3 * x + 2], src[3 * x + 1], src[3 * x]) : paletteLuma[IndexAt(src, x, bits)];
+            int value = bits == 24 ? Luma(src[3 * x + 2], src[3 * x + 1], src[3 * x])
+                                   : paletteLuma[IndexAt(src, x, bits)];
             value += current[size_t(x) + 1] / 16;
             const int level = std::clamp((value + 500) / 1000, 0, 255);
             dst[x] = uint8_t(level);

@@ -36,7 +36,8 @@ HeadlessImageInfo ReadHeadlessImageInfo(const std::string& path) {
     HeadlessViewer viewer;
     if (ReadImageInfo(path, viewer.doc, viewer.library) != iiImage)
         throw EZudeveraError("Not a readable picture");
-    return {viewer.doc.ImageWidth, viewer.doc.ImageHeight, viewer.doc.ImageDepth, viewer.doc.PageCount};
+    return {viewer.doc.ImageWidth, viewer.doc.ImageHeight, viewer.doc.ImageDepth,
+            viewer.doc.PageCount};
 }
 
 int SaveEntryForName(const std::string& path, bool gray) {
@@ -60,9 +61,11 @@ std::unique_ptr<TDibGraphic> HeadlessOpen(const std::string& path) {
     return image;
 }
 
-void HeadlessConvert(const std::string& input, const std::string& output, const HeadlessSaveOptions& options) {
+void HeadlessConvert(const std::string& input, const std::string& output,
+                     const HeadlessSaveOptions& options) {
     const int entry = SaveEntryForName(output, options.gray);
-    if (entry == 0) throw EZudeveraError("Unknown image file type \"" + ExtractFileExt(output) + "\"");
+    if (entry == 0)
+        throw EZudeveraError("Unknown image file type \"" + ExtractFileExt(output) + "\"");
     HeadlessViewer viewer;
     viewer.doc.SetCurrentFile(input);
     TOpenRoute open(viewer.context);

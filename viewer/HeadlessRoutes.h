@@ -39,6 +39,7 @@ int SaveEntryForName(const std::string& path, bool gray);
 // Opens input as the viewer does and writes it to output with the entry of
 // its extension. Throws ELumoraError on failure; output is only replaced by a
 // complete file.
-void HeadlessConvert(const std::string& input, const std::string& output, const HeadlessSaveOptions& options);
+void HeadlessConvert(const std::string& input, const std::string& output,
+                     const HeadlessSaveOptions& options);
 
 } // namespace lumora

@@ -19,14 +19,18 @@ using Info = FileImageInfo;
 
 bool IsExistingFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    // Regular files only: reading a pipe or a device could block for ever.
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
-template <typename Codec>
-bool CodecQuery(const std::string& path, Info& info) {
+template <typename Codec> bool CodecQuery(const std::string& path, Info& info) {
     try {
         Codec codec;
         codec.ReadInfo(path);
@@ -90,8 +94,8 @@ bool LibraryInfo(const std::string& path, ImagingLibrary& library, Info& info) {
 
 } // namespace
 
-int16_t ClassifyImageFile(const std::string& path, ImagingLibrary& library, const ImageInfoOptions& options,
-                          FileImageInfo& info) {
+int16_t ClassifyImageFile(const std::string& path, ImagingLibrary& library,
+                          const ImageInfoOptions& options, FileImageInfo& info) {
     const std::string ext = UpperCase(ExtractFileExt(path));
     if (!InExtensionList(path, RecognisedExtensions)) {
         if (InExtensionList(path, TextExtensions)) return iiText;
@@ -142,9 +146,10 @@ int16_t ClassifyImageFile(const std::string& path, ImagingLibrary& library, cons
         // The own codec shows 1-bit pictures only when they are deflated, and
         // only the first page: files of several pages go to the library too,
         // so that every page can be reached.
-        info.marked = !header || header->width == 0 || header->height == 0 || header->bitsPerPixel == 0 ||
-                      header->pages > 1 ||
-                      (header->bitsPerPixel == 1 && header->compression != 32946 && header->compression != 8);
+        info.marked =
+            !header || header->width == 0 || header->height == 0 || header->bitsPerPixel == 0 ||
+            header->pages > 1 ||
+            (header->bitsPerPixel == 1 && header->compression != 32946 && header->compression != 8);
         if (!info.marked) {
             info.width = header->width;
             info.height = header->height;
@@ -163,7 +168,8 @@ int16_t ReadImageInfo(const std::string& path, TViewerDocument& doc, ImagingLibr
                       const ImageInfoOptions& options) {
     Info info;
     const int16_t result = ClassifyImageFile(path, library, options, info);
-    if (result == iiUnreadable && !InExtensionList(path, RecognisedExtensions)) doc.RevertToPreviousFile();
+    if (result == iiUnreadable && !InExtensionList(path, RecognisedExtensions))
+        doc.RevertToPreviousFile();
     if (result != iiImage) return result;
     doc.ImageWidth = int32_t(info.width);
     doc.ImageHeight = int32_t(info.height);

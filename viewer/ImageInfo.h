@@ -20,7 +20,8 @@ enum ImageInfoResult : int16_t {
 };
 
 inline constexpr const char* AudioVideoExtensions =
-    ".AVI.MPG.M1V.MPE.MPEG.MPV.QT.MOV.M2V.RM.WMV.DAT.ASF.WAV.MP2.MP3.MPA.AIF.AIFF.AIFX.MID.RMI.AU.SND.RA.WMA";
+    ".AVI.MPG.M1V.MPE.MPEG.MPV.QT.MOV.M2V.RM.WMV.DAT.ASF.WAV.MP2.MP3.MPA.AIF.AIFF.AIFX.MID.RMI.AU."
+    "SND.RA.WMA";
 inline constexpr const char* OwnCodecExtensions = ".BMP.PNG.TIF.TGA.PCX.DIB.PSD";
 inline constexpr const char* LibraryMultiPageExtensions = ".DCX.FPX";
 inline constexpr const char* TextExtensions = ".RTF.TXT";
@@ -44,8 +45,8 @@ struct FileImageInfo {
 };
 
 // The classification alone, touching no document.
-int16_t ClassifyImageFile(const std::string& path, ImagingLibrary& library, const ImageInfoOptions& options,
-                          FileImageInfo& info);
+int16_t ClassifyImageFile(const std::string& path, ImagingLibrary& library,
+                          const ImageInfoOptions& options, FileImageInfo& info);
 
 // Fills ImageWidth, ImageHeight, ImageDepth, PageCount and MarkedForLibrary
 // of doc when the result is iiImage; otherwise leaves them as they were. A

@@ -39,7 +39,8 @@ public:
 
     // Opens page (0-based) of a file and renders it as the viewer image.
     // faxQuality reduces 1-bit pages (0 full size .. 3 a quarter).
-    virtual std::unique_ptr<TDibGraphic> LoadPage(const std::string& path, int page, int faxQuality) = 0;
+    virtual std::unique_ptr<TDibGraphic> LoadPage(const std::string& path, int page,
+                                                  int faxQuality) = 0;
     // Opens a Photo CD image at a resolution step.
     virtual std::unique_ptr<TDibGraphic> LoadPhotoCd(const std::string& path, int step) = 0;
     // Takes over a picture an own codec decoded (8 bits or fewer) and renders
@@ -55,7 +56,9 @@ public:
     bool Initialise() override { return false; }
     void Restart() override {}
     std::optional<LibraryImageInfo> QueryFile(const std::string&) override { return std::nullopt; }
-    std::optional<LibraryImageInfo> QueryPhotoCd(const std::string&, int) override { return std::nullopt; }
+    std::optional<LibraryImageInfo> QueryPhotoCd(const std::string&, int) override {
+        return std::nullopt;
+    }
     std::unique_ptr<TDibGraphic> LoadPage(const std::string&, int, int) override { return nullptr; }
     std::unique_ptr<TDibGraphic> LoadPhotoCd(const std::string&, int) override { return nullptr; }
     std::unique_ptr<TDibGraphic> Show(const TDibGraphic&) override { return nullptr; }

@@ -11,15 +11,24 @@ int FaxPreviewSide(int side, int faxQuality) {
     const int64_t s = side > 1 ? side - 1 : 1;
     int64_t reduced = s;
     switch (faxQuality) {
-    case 1: reduced = s / 2; break;
-    case 2: reduced = s * 3333 / 10000; break;
-    case 3: reduced = s / 4; break;
-    default: return side;
+    case 1:
+        reduced = s / 2;
+        break;
+    case 2:
+        reduced = s * 3333 / 10000;
+        break;
+    case 3:
+        reduced = s / 4;
+        break;
+    default:
+        return side;
     }
     return int(std::max<int64_t>(reduced, 1));
 }
 
-bool LumoraImagingLibrary::Initialise() { return ImgInit(); }
+bool LumoraImagingLibrary::Initialise() {
+    return ImgInit();
+}
 
 void LumoraImagingLibrary::Restart() {
     ImgShutdown();
@@ -38,10 +47,12 @@ std::optional<LibraryImageInfo> LumoraImagingLibrary::QueryFile(const std::strin
     return LibraryImageInfo{info.biWidth, info.biHeight, bits, std::max(extra.pageCount, 1)};
 }
 
-std::unique_ptr<TDibGraphic> LumoraImagingLibrary::LoadPage(const std::string& path, int page, int faxQuality) {
+std::unique_ptr<TDibGraphic> LumoraImagingLibrary::LoadPage(const std::string& path, int page,
+                                                            int faxQuality) {
     ImgHandle image = ImgOpenSolo(path);
     TBitmapInfoHeader info{};
-    if (!image || (page != 0 && !ImgSetPage(image.get(), page)) || !ImgGetInfoStruct(image.get(), info)) {
+    if (!image || (page != 0 && !ImgSetPage(image.get(), page)) ||
+        !ImgGetInfoStruct(image.get(), info)) {
         lastError_ = ImgGetStatusText();
         return nullptr;
     }
@@ -82,7 +93,8 @@ struct PhotoCdImage {
 
 } // namespace
 
-std::optional<LibraryImageInfo> LumoraImagingLibrary::QueryPhotoCd(const std::string& path, int step) {
+std::optional<LibraryImageInfo> LumoraImagingLibrary::QueryPhotoCd(const std::string& path,
+                                                                   int step) {
     PhotoCdImage pcd;
     TImageRect size;
     if (!pcd.Open(path, step, size)) {

@@ -14,7 +14,8 @@ public:
     std::optional<LibraryImageInfo> QueryPhotoCd(const std::string& path, int step) override;
     // 1-bit pages with a fax quality above 0 are scaled to grey: width and
     // height less one, halved (1), times 3333/10000 (2) or quartered (3).
-    std::unique_ptr<TDibGraphic> LoadPage(const std::string& path, int page, int faxQuality) override;
+    std::unique_ptr<TDibGraphic> LoadPage(const std::string& path, int page,
+                                          int faxQuality) override;
     std::unique_ptr<TDibGraphic> LoadPhotoCd(const std::string& path, int step) override;
     std::unique_ptr<TDibGraphic> Show(const TDibGraphic& picture) override;
     std::string LastError() const override { return lastError_; }

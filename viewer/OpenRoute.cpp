@@ -18,19 +18,31 @@ namespace lumora {
 using platform::Button;
 using platform::MessageKind;
 
-int64_t ImageSizeEstimate(int64_t width, int64_t height, int depth, const DisplayInfo& display, bool autoReduce) {
+int64_t ImageSizeEstimate(int64_t width, int64_t height, int depth, const DisplayInfo& display,
+                          bool autoReduce) {
     if (width <= 0 || height <= 0) return 0;
     if (depth == 24 && display.PaletteDisplay() && autoReduce) depth = 8;
     const int64_t pixels = width * height;
     int64_t bytes = 0;
     switch (depth) {
-    case 1: bytes = pixels / 8; break;
-    case 4: bytes = pixels / 2; break;
-    case 8: bytes = pixels; break;
+    case 1:
+        bytes = pixels / 8;
+        break;
+    case 4:
+        bytes = pixels / 2;
+        break;
+    case 8:
+        bytes = pixels;
+        break;
     case 15:
-    case 16: bytes = pixels * 2; break;
-    case 24: bytes = pixels * 3; break;
-    default: bytes = 0;
+    case 16:
+        bytes = pixels * 2;
+        break;
+    case 24:
+        bytes = pixels * 3;
+        break;
+    default:
+        bytes = 0;
     }
     return bytes / 4096 * 4096;
 }
@@ -50,7 +62,8 @@ std::vector<std::string> ReadScriptLines(const std::string& path) {
     std::vector<std::string> lines;
     // Far beyond any real script; a larger file is not read at all.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxScriptBytes) return lines;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxScriptBytes)
+        return lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (in && lines.size() < MaxScriptLines && std::getline(in, line)) {
@@ -60,8 +73,7 @@ std::vector<std::string> ReadScriptLines(const std::string& path) {
     return lines;
 }
 
-template <typename Codec>
-std::unique_ptr<TDibGraphic> LoadFile(const std::string& path) {
+template <typename Codec> std::unique_ptr<TDibGraphic> LoadFile(const std::string& path) {
     auto image = std::make_unique<Codec>();
     image->LoadFromFile(path);
     return image;
@@ -71,7 +83,8 @@ std::unique_ptr<TDibGraphic> LoadFile(const std::string& path) {
 
 const char* TOpenRoute::OpenFilter() {
     return "Pictures|*.jpg;*.jpeg;*.png;*.dcx;*.pcx;*.bmp;*.dib;*.tif;*.tga;*.pcd;*.psd;*.fpx|"
-           "Slideshow scripts|*.ssq|Audio and video|*.avi;*.mpg;*.mpeg;*.mov;*.wmv;*.wav;*.mp3;*.mid|"
+           "Slideshow scripts|*.ssq|Audio and "
+           "video|*.avi;*.mpg;*.mpeg;*.mov;*.wmv;*.wav;*.mp3;*.mid|"
            "All files|*";
 }
 
@@ -82,7 +95,8 @@ int TOpenRoute::JpegScale(int width, int height) const {
 
 Button TOpenRoute::CloseNow(CloseControl control) {
     if (c_.doc.CriticalProcess) {
-        c_.prompts.Ask(MessageKind::Warning, "A critical process is being executed.\nCancel the process to proceed.",
+        c_.prompts.Ask(MessageKind::Warning,
+                       "A critical process is being executed.\nCancel the process to proceed.",
                        {Button::Ok});
         return Button::No;
     }
@@ -112,7 +126,8 @@ bool TOpenRoute::BtnOpenClick(bool withDialog) {
         if (!chosen || chosen->paths.empty()) return false;
         const std::string path = chosen->paths.front();
         if (chosen->paths.size() > 1)
-            c_.services.AddFiles(std::vector<std::string>(chosen->paths.begin() + 1, chosen->paths.end()));
+            c_.services.AddFiles(
+                std::vector<std::string>(chosen->paths.begin() + 1, chosen->paths.end()));
         if (InExtensionList(path, TextExtensions)) {
             c_.services.ShowText(path);
             return false;
@@ -127,7 +142,8 @@ bool TOpenRoute::BtnOpenClick(bool withDialog) {
         }
         doc.SetCurrentFile(path);
     }
-    ImageInfoOptions options{.photoCdStep = c_.Live().PhotoCdStep, .startingUp = c_.state.startingUp};
+    ImageInfoOptions options{.photoCdStep = c_.Live().PhotoCdStep,
+                             .startingUp = c_.state.startingUp};
     // Classify into a scratch record first: the shown picture keeps its
     // information until the new one has really been opened.
     FileImageInfo info;
@@ -152,8 +168,8 @@ bool TOpenRoute::BtnOpenClick(bool withDialog) {
 bool TOpenRoute::OpenClassified(int16_t result, const FileImageInfo& info) {
     TViewerDocument& doc = c_.doc;
     // A JPEG whose header failed (iiJpegRetry) learns its size from the decoder.
-    saved_ = SavedInfo{doc.ImageWidth, doc.ImageHeight, doc.ImageDepth, doc.PageCount, doc.CurrentPage,
-                       doc.MarkedForLibrary};
+    saved_ = SavedInfo{doc.ImageWidth, doc.ImageHeight, doc.ImageDepth,
+                       doc.PageCount,  doc.CurrentPage, doc.MarkedForLibrary};
     doc.ImageWidth = result == iiImage ? int32_t(info.width) : 0;
     doc.ImageHeight = result == iiImage ? int32_t(info.height) : 0;
     doc.ImageDepth = result == iiImage ? int16_t(info.bits > 15 ? 24 : info.bits) : 0;
@@ -305,15 +321,18 @@ bool TOpenRoute::OpenImage() {
             if (ext == ".FPX") page = doc.PageCount > 2 ? doc.PageCount - 2 : 0;
             picture = LoadWithCodec(true, page);
         } else if (ext == ".PCD") {
-            picture = c_.library.LoadPhotoCd(doc.CurrentFile, c_.state.slideshowRunning ? 3 : live.PhotoCdStep);
+            picture = c_.library.LoadPhotoCd(doc.CurrentFile,
+                                             c_.state.slideshowRunning ? 3 : live.PhotoCdStep);
         } else if (InExtensionList(doc.CurrentFile, OwnCodecExtensions)) {
             picture = LoadWithCodec(false, 0);
-            if (picture && picture->BitCount() > 8 && !c_.display.PaletteDisplay() && live.FastPaint &&
-                live.AutoReduce) {
-                const bool largerThanScreen =
-                    picture->Width() > c_.display.screenWidth || picture->Height() > c_.display.screenHeight;
+            if (picture && picture->BitCount() > 8 && !c_.display.PaletteDisplay() &&
+                live.FastPaint && live.AutoReduce) {
+                const bool largerThanScreen = picture->Width() > c_.display.screenWidth ||
+                                              picture->Height() > c_.display.screenHeight;
                 // Pictures larger than the screen stay device-independent.
-                if (!largerThanScreen && ext != ".BMP" && ext != ".DIB" && c_.display.bitsPerPixel >= 15) ddb = true;
+                if (!largerThanScreen && ext != ".BMP" && ext != ".DIB" &&
+                    c_.display.bitsPerPixel >= 15)
+                    ddb = true;
             }
         }
     } catch (const std::exception&) {
@@ -359,11 +378,20 @@ bool TOpenRoute::mnuPageChange(int tag) {
     const int count = doc.PageCount;
     int page = doc.CurrentPage;
     switch (tag) {
-    case PageNext: page = (page + 1) % count; break;
-    case PagePrevious: page = (page + count - 1) % count; break;
-    case PageFirst: page = 0; break;
-    case PageLast: page = count - 1; break;
-    default: return false;
+    case PageNext:
+        page = (page + 1) % count;
+        break;
+    case PagePrevious:
+        page = (page + count - 1) % count;
+        break;
+    case PageFirst:
+        page = 0;
+        break;
+    case PageLast:
+        page = count - 1;
+        break;
+    default:
+        return false;
     }
     std::unique_ptr<TDibGraphic> picture;
     try {

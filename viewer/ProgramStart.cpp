@@ -12,7 +12,8 @@ namespace lumora {
 using platform::Button;
 using platform::MessageKind;
 
-bool StartProgram(ProgramSettings& settings, platform::SettingsStore& store, const platform::RunningMarker& marker) {
+bool StartProgram(ProgramSettings& settings, platform::SettingsStore& store,
+                  const platform::RunningMarker& marker) {
     settings.LoadSettings(store);
     return !marker.Exists();
 }
@@ -21,7 +22,8 @@ namespace {
 
 bool IsExistingFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    // Regular files only: reading a pipe or a device could block for ever.
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string Absolute(const std::string& path) {
@@ -43,7 +45,8 @@ void TProgramStart::TakeCommandLine(const std::vector<std::string>& parameters) 
     doc.SetCurrentFile("");
     if (parameters.empty()) return;
     std::string path;
-    for (const std::string& p : parameters) path += (path.empty() ? "" : " ") + p;
+    for (const std::string& p : parameters)
+        path += (path.empty() ? "" : " ") + p;
     if (!IsExistingFile(path)) return;
     path = Absolute(path);
     doc.SetCurrentFile(path);
@@ -70,27 +73,30 @@ void TProgramStart::FormActivate() {
     c_.state.startingUp = false;
     if (!fileGiven_) {
         if (showExplorer) showExplorer("");
-        if ((!c_.settings.ViewerRecordExisted() || !c_.settings.ExplorerRecordExisted()) && tileWindows) tileWindows();
+        if ((!c_.settings.ViewerRecordExisted() || !c_.settings.ExplorerRecordExisted()) &&
+            tileWindows)
+            tileWindows();
         return;
     }
     if (openAtActivation_) return;
     const std::string path = doc.CurrentFile;
     const bool script = UpperCase(ExtractFileExt(path)) == ".SSQ";
     if (script) scriptToRun_ = path;
-    scheduler_.StartTimer(script ? ScriptStartWaitMs + DeferredOpenMs : DeferredOpenMs, false, [this, path, script] {
-        if (script) {
-            if (dragOpen)
-                dragOpen(path);
-            else
-                open_.DragOpen(path);
-        } else {
-            c_.doc.SetCurrentFile(path);
-            if (openCurrentFile)
-                openCurrentFile();
-            else
-                open_.BtnOpenEx();
-        }
-    });
+    scheduler_.StartTimer(script ? ScriptStartWaitMs + DeferredOpenMs : DeferredOpenMs, false,
+                          [this, path, script] {
+                              if (script) {
+                                  if (dragOpen)
+                                      dragOpen(path);
+                                  else
+                                      open_.DragOpen(path);
+                              } else {
+                                  c_.doc.SetCurrentFile(path);
+                                  if (openCurrentFile)
+                                      openCurrentFile();
+                                  else
+                                      open_.BtnOpenEx();
+                              }
+                          });
 }
 
 CloseDecision TProgramStart::FormCloseQuery(const CloseQuery& query) {
@@ -98,12 +104,13 @@ CloseDecision TProgramStart::FormCloseQuery(const CloseQuery& query) {
     if (c_.state.slideshowRunning) return CloseDecision::StopSlideshow;
     if (query.explorerVisible) return CloseDecision::ShowExplorer;
     if (query.batchScriptLines > 4 &&
-        c_.prompts.Ask(MessageKind::Confirmation, "Discard image processing script?", {Button::Yes, Button::No}) !=
-            Button::Yes)
+        c_.prompts.Ask(MessageKind::Confirmation, "Discard image processing script?",
+                       {Button::Yes, Button::No}) != Button::Yes)
         return CloseDecision::KeepShowBatch;
     if (c_.doc.CriticalProcess || c_.doc.ImageModified || c_.state.albumEditing) {
         if (open_.CloseNow() == Button::No)
-            return c_.state.albumEditing ? CloseDecision::KeepShowSlideEditor : CloseDecision::KeepShowViewer;
+            return c_.state.albumEditing ? CloseDecision::KeepShowSlideEditor
+                                         : CloseDecision::KeepShowViewer;
     }
     c_.doc.LibraryHandle = 0;
     return CloseDecision::Close;

@@ -24,16 +24,17 @@ inline constexpr int ScriptStartWaitMs = 333;
 // Program start before any window: the settings records are read, then the
 // running-slideshow marker decides. False: a slideshow of this program is
 // running, so no window may be created.
-bool StartProgram(ProgramSettings& settings, platform::SettingsStore& store, const platform::RunningMarker& marker);
+bool StartProgram(ProgramSettings& settings, platform::SettingsStore& store,
+                  const platform::RunningMarker& marker);
 
 // What closing the viewer window leads to.
 enum class CloseDecision {
-    Close,              // the program ends
-    StopSlideshow,      // only the running slideshow is asked to stop
-    ShowExplorer,       // the viewer hides, the explorer stays
-    KeepShowBatch,      // stays open, the batch window shows its script
-    KeepShowSlideEditor,// stays open, the slide list editor shows the pending album
-    KeepShowViewer,     // stays open on the viewer
+    Close,               // the program ends
+    StopSlideshow,       // only the running slideshow is asked to stop
+    ShowExplorer,        // the viewer hides, the explorer stays
+    KeepShowBatch,       // stays open, the batch window shows its script
+    KeepShowSlideEditor, // stays open, the slide list editor shows the pending album
+    KeepShowViewer,      // stays open on the viewer
 };
 
 struct CloseQuery {
@@ -43,8 +44,8 @@ struct CloseQuery {
 
 class TProgramStart {
 public:
-    TProgramStart(ViewerContext& context, TOpenRoute& openRoute, TUndo& undo, platform::Scheduler& scheduler,
-                  platform::RunningMarker& marker)
+    TProgramStart(ViewerContext& context, TOpenRoute& openRoute, TUndo& undo,
+                  platform::Scheduler& scheduler, platform::RunningMarker& marker)
         : c_(context), open_(openRoute), undo_(undo), scheduler_(scheduler), marker_(marker) {}
 
     // The command line: every parameter joined with single blanks into one

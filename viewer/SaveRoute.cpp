@@ -24,7 +24,8 @@ using platform::MessageKind;
 namespace {
 
 constexpr const char* AdobeDeflateWarning =
-    "This TIFF deflate format should be used to export\nimages to Adobe PhotoShop and ImageReady.\n\n"
+    "This TIFF deflate format should be used to export\nimages to Adobe PhotoShop and "
+    "ImageReady.\n\n"
     "Many apps will NOT read this TIFF variant.\n\n[Ignore] avoids this dialog (for experts).";
 
 bool FolderExists(const std::string& folder) {
@@ -41,17 +42,24 @@ uint32_t GetU32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 
 TiffSaveCompression TiffCompression(int entry) {
     switch (entry) {
-    case seTiffDeflate: return TiffSaveCompression::Deflate;
-    case seTiffAdobeDeflate: return TiffSaveCompression::AdobeDeflate;
-    case seTiffFax3: return TiffSaveCompression::FaxGroup3;
-    case seTiffFax4: return TiffSaveCompression::FaxGroup4;
-    case seTiffPackBits: return TiffSaveCompression::PackBits;
-    default: return TiffSaveCompression::None;
+    case seTiffDeflate:
+        return TiffSaveCompression::Deflate;
+    case seTiffAdobeDeflate:
+        return TiffSaveCompression::AdobeDeflate;
+    case seTiffFax3:
+        return TiffSaveCompression::FaxGroup3;
+    case seTiffFax4:
+        return TiffSaveCompression::FaxGroup4;
+    case seTiffPackBits:
+        return TiffSaveCompression::PackBits;
+    default:
+        return TiffSaveCompression::None;
     }
 }
 
@@ -64,7 +72,8 @@ bool RepairBmpStream(TMemoryStream& stream) {
     const uint32_t pixelOffset = GetU32(data + 10);
     const uint32_t headerSize = GetU32(data + 14);
     const uint32_t imageSize = GetU32(data + 34);
-    if (imageSize == 0 || pixelOffset < 14 + headerSize || int64_t(pixelOffset) + imageSize >= size) return false;
+    if (imageSize == 0 || pixelOffset < 14 + headerSize || int64_t(pixelOffset) + imageSize >= size)
+        return false;
     std::memmove(data + pixelOffset, data + size - imageSize, imageSize);
     PutU32(data + 2, pixelOffset + imageSize);
     // "All colours" is only right when the palette space holds them all.
@@ -79,29 +88,40 @@ bool RepairBmpStream(TMemoryStream& stream) {
 }
 
 std::string TSaveRoute::Filter(bool oneBit) {
-    std::string filter = "BMP (Windows Bitmap)|*.bmp|PCX (Zsoft Paintbrush)|*.pcx|PNG (Portable Network Graphics)|*.png|"
-                         "JPG (JPEG 8-bit gray)|*.jpg|JPG (JPEG 24-bit color)|*.jpg|TGA (Uncompressed Targa)|*.tga|"
-                         "TIF (Uncompressed TIFF)|*.tif|TIF (Deflated TIFF)|*.tif|TIF (Deflated Adobe TIFF)|*.tif";
+    std::string filter =
+        "BMP (Windows Bitmap)|*.bmp|PCX (Zsoft Paintbrush)|*.pcx|PNG (Portable Network "
+        "Graphics)|*.png|"
+        "JPG (JPEG 8-bit gray)|*.jpg|JPG (JPEG 24-bit color)|*.jpg|TGA (Uncompressed Targa)|*.tga|"
+        "TIF (Uncompressed TIFF)|*.tif|TIF (Deflated TIFF)|*.tif|TIF (Deflated Adobe TIFF)|*.tif";
     if (oneBit)
-        filter += "|TIF (Fax-Group3 TIFF)|*.tif|TIF (Fax-Group4 TIFF)|*.tif|TIF (Packbits TIFF)|*.tif";
+        filter +=
+            "|TIF (Fax-Group3 TIFF)|*.tif|TIF (Fax-Group4 TIFF)|*.tif|TIF (Packbits TIFF)|*.tif";
     return filter;
 }
 
 std::string TSaveRoute::DefaultExtension(int entry) {
     switch (entry) {
-    case seBmp: return "bmp";
-    case sePcx: return "pcx";
-    case sePng: return "png";
+    case seBmp:
+        return "bmp";
+    case sePcx:
+        return "pcx";
+    case sePng:
+        return "png";
     case seJpegGray:
-    case seJpegColor: return "jpg";
-    case seTga: return "tga";
-    default: return "tif";
+    case seJpegColor:
+        return "jpg";
+    case seTga:
+        return "tga";
+    default:
+        return "tif";
     }
 }
 
 platform::SaveControls TSaveRoute::ControlsFor(int entry) {
     const bool jpeg = entry == seJpegGray || entry == seJpegColor;
-    return {.quality = jpeg, .progressive = jpeg || entry == sePng, .defaultExtension = DefaultExtension(entry)};
+    return {.quality = jpeg,
+            .progressive = jpeg || entry == sePng,
+            .defaultExtension = DefaultExtension(entry)};
 }
 
 std::string TSaveRoute::WithEntryExtension(const std::string& path, int entry) {
@@ -114,7 +134,9 @@ std::string TSaveRoute::WithEntryExtension(const std::string& path, int entry) {
 void TSaveRoute::SaveDialogTypeChange(int entry) {
     if (entry != seTiffAdobeDeflate) return;
     confirmations_.Ask(c_.prompts, "AdobeDeflate",
-                       {.kind = MessageKind::Warning, .text = AdobeDeflateWarning, .buttons = {Button::Ok, Button::Ignore}});
+                       {.kind = MessageKind::Warning,
+                        .text = AdobeDeflateWarning,
+                        .buttons = {Button::Ok, Button::Ignore}});
 }
 
 std::string TSaveRoute::InitialFolder() const {
@@ -124,7 +146,8 @@ std::string TSaveRoute::InitialFolder() const {
     return platform::AppFolders::ApplicationFolder();
 }
 
-void TSaveRoute::WriteImage(TDibGraphic& image, int entry, const std::string& path, int quality, bool progressive) {
+void TSaveRoute::WriteImage(const TDibGraphic& image, int entry, const std::string& path,
+                            int quality, bool progressive) {
     WriteFileAtomically(path, [&](TStream& out) {
         switch (entry) {
         case seBmp: {
@@ -146,7 +169,9 @@ void TSaveRoute::WriteImage(TDibGraphic& image, int entry, const std::string& pa
             pcx.SaveToStream(out);
             break;
         }
-        case sePng: WritePng(image, out, progressive); break;
+        case sePng:
+            WritePng(image, out, progressive);
+            break;
         case seJpegGray:
         case seJpegColor: {
             TJpegImage jpeg;
@@ -165,7 +190,9 @@ void TSaveRoute::WriteImage(TDibGraphic& image, int entry, const std::string& pa
             tga.SaveToStream(out);
             break;
         }
-        default: WriteTiff(image, out, TiffCompression(entry)); break;
+        default:
+            WriteTiff(image, out, TiffCompression(entry));
+            break;
         }
     });
 }
@@ -197,8 +224,9 @@ bool TSaveRoute::mnuSaveClick() {
         target = WithEntryExtension(chosen.path, chosen.filterIndex);
         if (!FileExists(target)) break;
         c_.prompts.Beep();
-        Button overwrite = c_.prompts.Ask(MessageKind::Confirmation, target + " exists.\nOverwrite?",
-                                          {Button::Yes, Button::No, Button::Cancel});
+        Button overwrite =
+            c_.prompts.Ask(MessageKind::Confirmation, target + " exists.\nOverwrite?",
+                           {Button::Yes, Button::No, Button::Cancel});
         if (overwrite == Button::Yes) break;
         if (overwrite != Button::No) return false;
         request.filterIndex = chosen.filterIndex;
@@ -220,24 +248,27 @@ bool TSaveRoute::mnuSaveClick() {
         picture = &grey;
     }
 
-    const int64_t estimate = ImageSizeEstimate(picture->Width(), picture->Height(),
-                                               picture == &grey ? 8 : doc.ImageDepth, c_.display, c_.Live().AutoReduce);
-    const int64_t free = freeSpace ? freeSpace(FolderOf(target)) : platform::FreeDiskSpace(FolderOf(target));
+    const int64_t estimate =
+        ImageSizeEstimate(picture->Width(), picture->Height(),
+                          picture == &grey ? 8 : doc.ImageDepth, c_.display, c_.Live().AutoReduce);
+    const int64_t free =
+        freeSpace ? freeSpace(FolderOf(target)) : platform::FreeDiskSpace(FolderOf(target));
     if (free > 0 && free < estimate) {
         c_.prompts.Ask(MessageKind::Warning,
-                       "Insufficient disk space.\nReq.: " + std::to_string(estimate / 1024) + " Kb\nFree: " +
-                           std::to_string(free / 1024) + " Kb\n\nSave operation failed.",
+                       "Insufficient disk space.\nReq.: " + std::to_string(estimate / 1024) +
+                           " Kb\nFree: " + std::to_string(free / 1024) +
+                           " Kb\n\nSave operation failed.",
                        {Button::Ok});
         doc.StatusReady();
         return false;
     }
 
     try {
-        WriteImage(const_cast<TDibGraphic&>(*picture), entry, target, quality, chosen.progressive);
+        WriteImage(*picture, entry, target, quality, chosen.progressive);
     } catch (const std::exception&) {
         c_.prompts.Ask(MessageKind::Error,
-                       std::string(ProgramCaption) + " Write failure.\nSave Format=" + std::to_string(entry) + "\n" +
-                           target,
+                       std::string(ProgramCaption) +
+                           " Write failure.\nSave Format=" + std::to_string(entry) + "\n" + target,
                        {Button::Ok});
         doc.StatusReady();
         return false;

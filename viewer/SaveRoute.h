@@ -51,7 +51,8 @@ public:
     void SaveDialogTypeChange(int entry);
 
     // Writes image to path by entry through a temporary file; throws on failure.
-    void WriteImage(TDibGraphic& image, int entry, const std::string& path, int quality, bool progressive);
+    void WriteImage(const TDibGraphic& image, int entry, const std::string& path, int quality,
+                    bool progressive);
 
     // Free bytes of the file system holding a folder (replaceable in tests).
     std::function<int64_t(const std::string& folder)> freeSpace;

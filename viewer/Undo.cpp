@@ -9,8 +9,8 @@
 #include <fstream>
 #include <new>
 #include <sstream>
-#include <vector>
 #include <sys/utsname.h>
+#include <vector>
 
 namespace lumora {
 
@@ -24,9 +24,12 @@ void PutU16(uint8_t* p, uint32_t v) {
     p[1] = uint8_t(v >> 8);
 }
 void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
-uint32_t GetU16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t GetU16(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
 uint32_t GetU32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -35,7 +38,9 @@ uint32_t GetU32(const uint8_t* p) {
 // (format + 1; 0 in files from elsewhere).
 constexpr size_t FormatWord = 6;
 
-bool IsBmpDepth(int depth) { return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32; }
+bool IsBmpDepth(int depth) {
+    return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
 
 int64_t DefaultProbe(int64_t bytes) {
     if (bytes <= 0) return 0;
@@ -46,7 +51,9 @@ int64_t DefaultProbe(int64_t bytes) {
     return bytes;
 }
 
-int64_t Megabytes(int64_t bytes) { return (bytes + 524288) / 1048576; }
+int64_t Megabytes(int64_t bytes) {
+    return (bytes + 524288) / 1048576;
+}
 
 } // namespace
 
@@ -92,8 +99,8 @@ void ReadBmpImage(TMemoryStream& stream, TDibGraphic& image) {
     const uint32_t offset = GetU32(p + 10), headerSize = GetU32(p + 14);
     const int32_t width = int32_t(GetU32(p + 18)), height = int32_t(GetU32(p + 22));
     const uint32_t planes = GetU16(p + 26), bits = GetU16(p + 28), compression = GetU32(p + 30);
-    if (headerSize < 40 || planes != 1 || compression != 0 || width <= 0 || height <= 0 || width > 65535 ||
-        height > 65535 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
+    if (headerSize < 40 || planes != 1 || compression != 0 || width <= 0 || height <= 0 ||
+        width > 65535 || height > 65535 || (bits != 1 && bits != 4 && bits != 8 && bits != 24))
         fail();
     const int64_t stride = ((int64_t(width) * bits + 31) / 32) * 4;
     if (int64_t(offset) + stride * height > size) fail();
@@ -104,7 +111,8 @@ void ReadBmpImage(TMemoryStream& stream, TDibGraphic& image) {
     palette.palNumEntries = uint16_t(entries);
     if (entries) std::memcpy(palette.palPalEntry, p + 14 + headerSize, 4 * entries);
     int format = int(GetU16(p + FormatWord)) - 1;
-    if (format < 0 || format > ifRGB24 || FormatBitCount(format) != int(bits)) format = BitCountToFormat(int(bits));
+    if (format < 0 || format > ifRGB24 || FormatBitCount(format) != int(bits))
+        format = BitCountToFormat(int(bits));
     // A true-colour raster of the same size is written over in place: no
     // fresh memory to fault in for the largest pictures.
     const bool reuse = format == ifRGB24 && !image.Empty() && image.ImageFormat() == ifRGB24 &&
@@ -123,12 +131,18 @@ MemoryStatus ParseMemInfo(const std::string& text) {
         long long kb = 0;
         if (std::sscanf(line.c_str(), "%63[^:]: %lld", name, &kb) != 2) continue;
         const std::string key = name;
-        if (key == "MemTotal") total = kb * 1024;
-        else if (key == "MemAvailable") available = kb * 1024;
-        else if (key == "MemFree") freeMem = kb * 1024;
-        else if (key == "SwapTotal") swapTotal = kb * 1024;
-        else if (key == "SwapFree") swapFree = kb * 1024;
-        else if (key == "Committed_AS") committed = kb * 1024;
+        if (key == "MemTotal")
+            total = kb * 1024;
+        else if (key == "MemAvailable")
+            available = kb * 1024;
+        else if (key == "MemFree")
+            freeMem = kb * 1024;
+        else if (key == "SwapTotal")
+            swapTotal = kb * 1024;
+        else if (key == "SwapFree")
+            swapFree = kb * 1024;
+        else if (key == "Committed_AS")
+            committed = kb * 1024;
     }
     MemoryStatus status;
     status.totalPhysical = total;
@@ -142,7 +156,9 @@ MemoryStatus ParseMemInfo(const std::string& text) {
 
 TUndo::TUndo(ViewerContext& context) : allocationProbe(DefaultProbe), context_(context) {}
 
-TUndo::~TUndo() { DeleteUndoFile(); }
+TUndo::~TUndo() {
+    DeleteUndoFile();
+}
 
 void TUndo::Clear() {
     backupStream_.Clear();
@@ -261,7 +277,8 @@ bool TUndo::mnuUndoClick() {
             restored->NewImage(pcx.Width(), pcx.Height(), pcx.ImageFormat(),
                                backupPalette_ ? &*backupPalette_ : &pcx.Palette());
             std::memcpy(restored->Bits(), pcx.Bits(), pcx.ImageSize());
-            restored->SetPelsPerMeter(pcx.InfoHeader().biXPelsPerMeter, pcx.InfoHeader().biYPelsPerMeter);
+            restored->SetPelsPerMeter(pcx.InfoHeader().biXPelsPerMeter,
+                                      pcx.InfoHeader().biYPelsPerMeter);
             c.doc.SetImage(std::move(restored));
         }
     } catch (const std::exception&) {
@@ -382,17 +399,21 @@ std::string TUndo::MemoryReport(bool fromExplorer, int bookmarkCount) {
     utsname name{};
     const std::string kernel = ::uname(&name) == 0 ? name.release : "unknown";
     const DisplayInfo& d = context_.display;
-    std::string report = "Memory Utilization: " + std::to_string(status.loadPercent) + " (100=max)\n\n";
+    std::string report =
+        "Memory Utilization: " + std::to_string(status.loadPercent) + " (100=max)\n\n";
     report += "Total Physical Memory: " + std::to_string(Megabytes(status.totalPhysical)) + " Mb\n";
-    report += "Available Physical Memory: " + std::to_string(Megabytes(status.availablePhysical)) + " Mb\n";
+    report += "Available Physical Memory: " + std::to_string(Megabytes(status.availablePhysical)) +
+              " Mb\n";
     report += "Total Swap Space: " + std::to_string(Megabytes(status.totalSwap)) + " Mb\n";
     report += "Free Swap Space: " + std::to_string(Megabytes(status.freeSwap)) + " Mb\n";
     report += "Committed Memory: " + std::to_string(Megabytes(status.committed)) + " Mb\n";
-    report += "Largest Free Block: " + std::to_string((obtained < 0 ? 0 : obtained) / 1048576) + " Mb\n\n";
+    report += "Largest Free Block: " + std::to_string((obtained < 0 ? 0 : obtained) / 1048576) +
+              " Mb\n\n";
     report += "Kernel version: " + kernel + "\n";
-    report += "Display: " + std::to_string(d.screenWidth) + " x " + std::to_string(d.screenHeight) + " (" +
-              std::to_string(d.bitsPerPixel) + " bpp)";
-    if (!fromExplorer) report += "\n\nViewer bookmarks: " + std::to_string(bookmarkCount) + " items";
+    report += "Display: " + std::to_string(d.screenWidth) + " x " + std::to_string(d.screenHeight) +
+              " (" + std::to_string(d.bitsPerPixel) + " bpp)";
+    if (!fromExplorer)
+        report += "\n\nViewer bookmarks: " + std::to_string(bookmarkCount) + " items";
     return report;
 }
 

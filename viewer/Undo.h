@@ -17,10 +17,11 @@
 
 namespace lumora {
 
-inline constexpr const char* MemoryLowText =
-    "Free memory is fragmented or running low.\nSelect Tools | Memory to clear and check buffers.\n";
+inline constexpr const char* MemoryLowText = "Free memory is fragmented or running low.\nSelect "
+                                             "Tools | Memory to clear and check buffers.\n";
 inline constexpr const char* RestartAdviceText =
-    "It is recommended that you save modifications\nto a file now; then close and restart application.";
+    "It is recommended that you save modifications\nto a file now; then close and restart "
+    "application.";
 inline constexpr int64_t MemoryProbeBytes = 267386880;
 
 // Writes image as a BMP file image (file header, 40-byte header, palette,

@@ -3,15 +3,11 @@
 namespace lumora {
 
 TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
-    : in_(services),
-      settings_(settings),
-      pending_(services.prompts),
-      context_{doc_, settings, services.prompts, services.library, *this, services.cursor, services.display},
-      bookmarks_(*this, services.prompts, services.chooser),
-      geometry_(settings.Viewer.FitToWindow),
-      undo_(context_),
-      open_(context_),
-      save_(context_, confirmations_),
+    : in_(services), settings_(settings), pending_(services.prompts),
+      context_{doc_,  settings,        services.prompts, services.library,
+               *this, services.cursor, services.display},
+      bookmarks_(*this, services.prompts, services.chooser), geometry_(settings.Viewer.FitToWindow),
+      undo_(context_), open_(context_), save_(context_, confirmations_),
       start_(context_, open_, undo_, services.scheduler, services.marker) {
     bookmarks_.SetCursor(&services.cursor);
     context_.clearUndo = [this] { undo_.Clear(); };

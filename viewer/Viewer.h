@@ -56,11 +56,15 @@ public:
     void DragOpen(const std::string& path);
     bool mnuPageChange(int tag) { return open_.mnuPageChange(tag); }
     bool mnuSaveClick() { return save_.mnuSaveClick(); }
-    platform::Button CloseNow(CloseControl control = CloseControl::Other) { return open_.CloseNow(control); }
+    platform::Button CloseNow(CloseControl control = CloseControl::Other) {
+        return open_.CloseNow(control);
+    }
     // Before every editing command; false: the command must not run.
     bool AutoBackUp() { return undo_.AutoBackUp(); }
     bool mnuUndoClick();
-    void mnuMemoryClick(bool fromExplorer = false) { undo_.mnuMemoryClick(fromExplorer, int(bookmarks_.Count())); }
+    void mnuMemoryClick(bool fromExplorer = false) {
+        undo_.mnuMemoryClick(fromExplorer, int(bookmarks_.Count()));
+    }
 
     // ---- parts ----
     TViewerDocument& Document() { return doc_; }

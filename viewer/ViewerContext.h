@@ -70,10 +70,11 @@ namespace lumora {
 // Bytes the picture needs in memory: width × height × (1/8, 1/2, 1, 2 or 3 by
 // depth; 0 for other depths), where 24 bits count as 8 on a palette display
 // with AutoReduce on; truncated to a multiple of 4096.
-int64_t ImageSizeEstimate(int64_t width, int64_t height, int depth, const DisplayInfo& display, bool autoReduce);
+int64_t ImageSizeEstimate(int64_t width, int64_t height, int depth, const DisplayInfo& display,
+                          bool autoReduce);
 inline int64_t ImageSizeEstimate(ViewerContext& context) {
-    return ImageSizeEstimate(context.doc.ImageWidth, context.doc.ImageHeight, context.doc.ImageDepth,
-                             context.display, context.Live().AutoReduce);
+    return ImageSizeEstimate(context.doc.ImageWidth, context.doc.ImageHeight,
+                             context.doc.ImageDepth, context.display, context.Live().AutoReduce);
 }
 
 } // namespace lumora

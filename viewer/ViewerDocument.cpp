@@ -20,7 +20,9 @@ void TViewerDocument::SetImage(std::unique_ptr<TDibGraphic> picture) {
     image_ = picture ? std::move(picture) : std::make_unique<TDibGraphic>();
 }
 
-void TViewerDocument::ClearImage() { image_ = std::make_unique<TDibGraphic>(); }
+void TViewerDocument::ClearImage() {
+    image_ = std::make_unique<TDibGraphic>();
+}
 
 std::string TViewerDocument::PageText() const {
     return "Page " + std::to_string(CurrentPage + 1) + " of " + std::to_string(PageCount);

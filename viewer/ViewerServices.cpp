@@ -5,7 +5,8 @@
 namespace lumora {
 
 bool PendingViewerServices::PlayMedia(const std::string& path) {
-    prompts_.Information("Playing audio and video files is not available yet.\n" + FileNameOf(path));
+    prompts_.Information("Playing audio and video files is not available yet.\n" +
+                         FileNameOf(path));
     return false;
 }
 
@@ -18,8 +19,8 @@ void PendingViewerServices::DrawVector(const std::string& path) {
 }
 
 void PendingViewerServices::PlayScript(const std::string& path, const std::vector<std::string>&) {
-    prompts_.Information("The slideshow player is not available yet.\nThe script " + FileNameOf(path) +
-                         " cannot be played.");
+    prompts_.Information("The slideshow player is not available yet.\nThe script " +
+                         FileNameOf(path) + " cannot be played.");
 }
 
 void PendingViewerServices::RecordFile(const std::string& path) {

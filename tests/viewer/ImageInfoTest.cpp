@@ -3,6 +3,8 @@
 #include "ViewerFixture.h"
 #include "image/TiffGraphic.h"
 
+#include <sys/stat.h>
+
 namespace lumora {
 namespace {
 
@@ -14,9 +16,10 @@ TEST(ImageInfoTest, ClassifiesByExtensionWithoutTouchingTheFile) {
         int16_t result;
     };
     const Case cases[] = {
-        {"notes.txt", iiText},     {"letter.RTF", iiText}, {"drawing.wmf", iiVector}, {"chart.EMF", iiVector},
-        {"tune.mp3", iiMedia},     {"film.AVI", iiMedia},  {"archive.xyz", iiUnreadable},
-        {"noextension", iiUnreadable}, {"missing.bmp", iiUnreadable}, {"missing.jpg", iiUnreadable},
+        {"notes.txt", iiText},         {"letter.RTF", iiText},        {"drawing.wmf", iiVector},
+        {"chart.EMF", iiVector},       {"tune.mp3", iiMedia},         {"film.AVI", iiMedia},
+        {"archive.xyz", iiUnreadable}, {"noextension", iiUnreadable}, {"missing.bmp", iiUnreadable},
+        {"missing.jpg", iiUnreadable},
     };
     for (const Case& c : cases) {
         ViewerFixture f;
@@ -76,11 +79,20 @@ TEST(ImageInfoTest, BrokenFilesAreUnreadableAndLeaveTheInformation) {
     EXPECT_EQ(f.doc.ImageDepth, 8);
 }
 
+TEST(ImageInfoTest, PipesAndFoldersAreNotRead) {
+    ViewerFixture f;
+    ASSERT_EQ(::mkfifo(f.dir.File("pipe.bmp").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(f.dir.File("folder.jpg").c_str(), 0700), 0);
+    EXPECT_EQ(ReadImageInfo(f.dir.File("pipe.bmp"), f.doc, f.library), iiUnreadable);
+    EXPECT_EQ(ReadImageInfo(f.dir.File("folder.jpg"), f.doc, f.library), iiUnreadable);
+}
+
 TEST(ImageInfoTest, BrokenJpegDependsOnStartUp) {
     ViewerFixture f;
     test::WriteFileBytes(f.dir.File("bad.jpg"), std::vector<uint8_t>(100, 0x11));
     EXPECT_EQ(ReadImageInfo(f.dir.File("bad.jpg"), f.doc, f.library), iiJpegRetry);
-    EXPECT_EQ(ReadImageInfo(f.dir.File("bad.jpg"), f.doc, f.library, {.startingUp = true}), iiUnreadable);
+    EXPECT_EQ(ReadImageInfo(f.dir.File("bad.jpg"), f.doc, f.library, {.startingUp = true}),
+              iiUnreadable);
 }
 
 TEST(ImageInfoTest, LibraryFormatsAndPhotoCdRule) {
@@ -114,14 +126,15 @@ TEST(ImageInfoTest, OneBitTiffGoesToTheLibraryUnlessDeflated) {
         int compression;
         bool marked;
     };
-    for (Case c : {Case{"fax4.tif", tcFaxG4, true}, Case{"zip.tif", tcZLib, false}, Case{"adobe.tif", tcZLibAdobe, false},
-                   Case{"packed.tif", tcPackbits, true}}) {
+    for (Case c : {Case{"fax4.tif", tcFaxG4, true}, Case{"zip.tif", tcZLib, false},
+                   Case{"adobe.tif", tcZLibAdobe, false}, Case{"packed.tif", tcPackbits, true}}) {
         TTiffGraphic tiff;
         test::FillPattern(tiff, 40, 20, ifBW);
         tiff.SetCompression(c.compression);
         tiff.SaveToFile(f.dir.File(c.name));
         // Without the library a marked file cannot be read; the others are read by the own codec.
-        EXPECT_EQ(ReadImageInfo(f.dir.File(c.name), f.doc, none), c.marked ? iiUnreadable : iiImage) << c.name;
+        EXPECT_EQ(ReadImageInfo(f.dir.File(c.name), f.doc, none), c.marked ? iiUnreadable : iiImage)
+            << c.name;
         f.library.fileInfo = LibraryImageInfo{40, 20, 1, 1};
         ASSERT_EQ(ReadImageInfo(f.dir.File(c.name), f.doc, f.library), iiImage) << c.name;
         EXPECT_EQ(f.doc.MarkedForLibrary, c.marked) << c.name;
@@ -148,8 +161,10 @@ TEST(ImageInfoTest, TiffOfSeveralPagesGoesToTheLibrary) {
 TEST(ImageInfoTest, LayeredDocumentGivesPropertiesOnly) {
     ViewerFixture f;
     // 3 × 2 RGB, 8 bits per channel, raw.
-    std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 3, 0, 8, 0, 3};
-    for (int i = 0; i < 3; ++i) psd.insert(psd.end(), {0, 0, 0, 0});
+    std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                3,   0,   0,   0,   2, 0, 0, 0, 3, 0, 8, 0, 3};
+    for (int i = 0; i < 3; ++i)
+        psd.insert(psd.end(), {0, 0, 0, 0});
     psd.insert(psd.end(), {0, 0});
     psd.insert(psd.end(), 18, 0x80);
     test::WriteFileBytes(f.dir.File("layers.psd"), psd);

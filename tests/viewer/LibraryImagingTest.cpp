@@ -11,7 +11,8 @@ TEST(LibraryImagingTest, FaxPreviewSizes) {
     struct Case {
         int side, quality, reduced;
     };
-    for (Case c : {Case{1729, 0, 1729}, Case{1729, 1, 864}, Case{1729, 2, 575}, Case{1729, 3, 432}, Case{1, 3, 1}})
+    for (Case c : {Case{1729, 0, 1729}, Case{1729, 1, 864}, Case{1729, 2, 575}, Case{1729, 3, 432},
+                   Case{1, 3, 1}})
         EXPECT_EQ(FaxPreviewSide(c.side, c.quality), c.reduced) << c.side << " at " << c.quality;
 }
 

@@ -40,7 +40,8 @@ TEST_F(OpenRouteTest, FailedOpenKeepsThePreviousPictureAndFile) {
     // and a file that vanished cannot be read at all.
     std::string grey = test::WritePicture<TBmpGraphic>(dir, "grey.bmp", 8, 8, ifGray8);
     test::WriteFileBytes(dir.File("junk.tga"), std::vector<uint8_t>(30, 0xEE));
-    for (const std::string& bad : {grey, dir.File("junk.tga"), dir.File("gone.bmp"), dir.File("x.unknown")}) {
+    for (const std::string& bad :
+         {grey, dir.File("junk.tga"), dir.File("gone.bmp"), dir.File("x.unknown")}) {
         EXPECT_FALSE(OpenPath(bad)) << bad;
         EXPECT_EQ(doc.CurrentFile, good) << bad;
         EXPECT_EQ(doc.Image().Width(), 20) << bad;
@@ -124,9 +125,12 @@ TEST_F(OpenRouteTest, ModifiedPictureIsDiscardedOnlyAfterYes) {
     prompts.Answer(Button::Yes);
     EXPECT_TRUE(OpenPath(b));
     EXPECT_FALSE(doc.ImageModified);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{
-                           "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> No",
-                           "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> Yes"}));
+    EXPECT_EQ(
+        Shown(),
+        (std::vector<std::string>{
+            "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> No",
+            "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> "
+            "Yes"}));
 }
 
 TEST_F(OpenRouteTest, CloseNowQuestions) {
@@ -137,12 +141,16 @@ TEST_F(OpenRouteTest, CloseNowQuestions) {
     context.state.albumEditing = true;
     prompts.Answer(Button::Yes);
     EXPECT_EQ(route.CloseNow(), Button::Yes);
-    prompts.Answer(Button::No); // the Open button asks about the picture even while an album is edited
+    prompts.Answer(
+        Button::No); // the Open button asks about the picture even while an album is edited
     EXPECT_EQ(route.CloseNow(CloseControl::OpenButton), Button::No);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{
-                           "[Warning] A critical process is being executed.\\nCancel the process to proceed. (OK) -> OK",
-                           "[Confirmation] Discard slideshow/album? (Yes, No) -> Yes",
-                           "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> No"}));
+    EXPECT_EQ(
+        Shown(),
+        (std::vector<std::string>{
+            "[Warning] A critical process is being executed.\\nCancel the process to proceed. (OK) "
+            "-> OK",
+            "[Confirmation] Discard slideshow/album? (Yes, No) -> Yes",
+            "[Confirmation] You have unsaved changes.\\nDiscard modified image? (Yes, No) -> No"}));
 }
 
 TEST_F(OpenRouteTest, DroppedFilesByKind) {
@@ -154,12 +162,16 @@ TEST_F(OpenRouteTest, DroppedFilesByKind) {
     route.DragOpen(dir.File("show.ssq"));
     route.DragOpen(dir.File("readme.txt"));
     route.DragOpen(dir.File("song.mp3"));
-    EXPECT_EQ(Shown(), (std::vector<std::string>{
-                           "[Information] ZIP archives are not supported.\\n" + dir.File("Pics.ZIP") + " (OK) -> OK",
-                           "[Information] The slideshow player is not available yet.\\nThe script show.ssq cannot be "
-                           "played. (OK) -> OK",
-                           "[Information] Showing text files is not available yet.\\nreadme.txt (OK) -> OK",
-                           "[Information] Playing audio and video files is not available yet.\\nsong.mp3 (OK) -> OK"}));
+    EXPECT_EQ(Shown(),
+              (std::vector<std::string>{
+                  "[Information] ZIP archives are not supported.\\n" + dir.File("Pics.ZIP") +
+                      " (OK) -> OK",
+                  "[Information] The slideshow player is not available yet.\\nThe script show.ssq "
+                  "cannot be "
+                  "played. (OK) -> OK",
+                  "[Information] Showing text files is not available yet.\\nreadme.txt (OK) -> OK",
+                  "[Information] Playing audio and video files is not available yet.\\nsong.mp3 "
+                  "(OK) -> OK"}));
     EXPECT_EQ(doc.CurrentFile, shown);
     std::string upper = test::WritePicture<TBmpGraphic>(dir, "UPPER.BMP", 4, 4, ifRGB24);
     route.DragOpen(upper);
@@ -178,8 +190,9 @@ TEST_F(OpenRouteTest, PagesWrapAround) {
         int tag;
         const char* status;
     };
-    const Step steps[] = {{PagePrevious, "Page 3 of 3"}, {PageNext, "Page 1 of 3"}, {PageLast, "Page 3 of 3"},
-                          {PageNext, "Page 1 of 3"},     {PageNext, "Page 2 of 3"}, {PageFirst, "Page 1 of 3"}};
+    const Step steps[] = {{PagePrevious, "Page 3 of 3"}, {PageNext, "Page 1 of 3"},
+                          {PageLast, "Page 3 of 3"},     {PageNext, "Page 1 of 3"},
+                          {PageNext, "Page 2 of 3"},     {PageFirst, "Page 1 of 3"}};
     for (const Step& s : steps) {
         ASSERT_TRUE(route.mnuPageChange(s.tag));
         EXPECT_EQ(doc.MessagePanel, s.status);

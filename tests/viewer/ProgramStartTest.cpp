@@ -84,8 +84,9 @@ TEST_F(ProgramStartTest, ScriptIsHandedToThePlayerAfterActivation) {
     EXPECT_TRUE(prompts.Shown().empty());
     prompts.Answer(Button::Ok);
     scheduler.AdvanceBy(ScriptStartWaitMs);
-    EXPECT_EQ(prompts.MessageTexts(), std::vector<std::string>{"The slideshow player is not available yet.\nThe "
-                                                               "script show.ssq cannot be played."});
+    EXPECT_EQ(prompts.MessageTexts(),
+              std::vector<std::string>{"The slideshow player is not available yet.\nThe "
+                                       "script show.ssq cannot be played."});
 }
 
 TEST_F(ProgramStartTest, CloseQueryDecisions) {
@@ -110,8 +111,11 @@ TEST_F(ProgramStartTest, CloseQueryDecisions) {
         context.state.slideshowRunning = c.slideshow;
         context.state.albumEditing = c.album;
         doc.ImageModified = c.modified;
-        for (Button b : c.answers) prompts.Answer(b);
-        EXPECT_EQ(start.FormCloseQuery({.explorerVisible = c.explorer, .batchScriptLines = c.batchLines}), c.decision);
+        for (Button b : c.answers)
+            prompts.Answer(b);
+        EXPECT_EQ(
+            start.FormCloseQuery({.explorerVisible = c.explorer, .batchScriptLines = c.batchLines}),
+            c.decision);
         EXPECT_EQ(prompts.Shown().size(), c.questions);
     }
 }

@@ -38,8 +38,10 @@ struct SaveRouteTest : ::testing::Test, ViewerFixture {
 };
 
 TEST_F(SaveRouteTest, EntriesAndTheirExtensions) {
-    const char* expected[] = {"", "bmp", "pcx", "png", "jpg", "jpg", "tga", "tif", "tif", "tif", "tif", "tif", "tif"};
-    for (int entry = 1; entry <= 12; ++entry) EXPECT_EQ(TSaveRoute::DefaultExtension(entry), expected[entry]);
+    const char* expected[] = {"",    "bmp", "pcx", "png", "jpg", "jpg", "tga",
+                              "tif", "tif", "tif", "tif", "tif", "tif"};
+    for (int entry = 1; entry <= 12; ++entry)
+        EXPECT_EQ(TSaveRoute::DefaultExtension(entry), expected[entry]);
     EXPECT_EQ(platform::ParseFileFilter(TSaveRoute::Filter(false)).size(), 9u);
     auto twelve = platform::ParseFileFilter(TSaveRoute::Filter(true));
     ASSERT_EQ(twelve.size(), 12u);
@@ -59,7 +61,8 @@ TEST_F(SaveRouteTest, EntriesAndTheirExtensions) {
                           {"/d/photo", sePcx, "/d/photo.pcx"},
                           {"/d/my.photos/photo", seBmp, "/d/my.photos/photo.bmp"},
                           {"/d/scan.tiff", seTiffDeflate, "/d/scan.tif"}};
-    for (const Case& c : cases) EXPECT_EQ(TSaveRoute::WithEntryExtension(c.typed, c.entry), c.written);
+    for (const Case& c : cases)
+        EXPECT_EQ(TSaveRoute::WithEntryExtension(c.typed, c.entry), c.written);
 }
 
 TEST_F(SaveRouteTest, SavesUnderTheEntryExtensionAndUpdatesTheDocument) {
@@ -87,8 +90,10 @@ TEST_F(SaveRouteTest, EveryEntryWritesAReadableFile) {
         int entry;
         const char* name;
     };
-    const Case cases[] = {{seBmp, "e.bmp"}, {sePcx, "e.pcx"}, {sePng, "e.png"}, {seJpegColor, "e.jpg"}, {seTga, "e.tga"},
-                          {seTiff, "e.tif"},  {seTiffDeflate, "f.tif"}, {seTiffAdobeDeflate, "g.tif"}};
+    const Case cases[] = {{seBmp, "e.bmp"},         {sePcx, "e.pcx"},
+                          {sePng, "e.png"},         {seJpegColor, "e.jpg"},
+                          {seTga, "e.tga"},         {seTiff, "e.tif"},
+                          {seTiffDeflate, "f.tif"}, {seTiffAdobeDeflate, "g.tif"}};
     for (const Case& c : cases) {
         prompts.AnswerSave(dir.File(c.name), c.entry);
         if (c.entry == seTiffAdobeDeflate) prompts.Answer(Button::Ignore); // its warning
@@ -119,8 +124,10 @@ TEST_F(SaveRouteTest, QualityOutsideTheRangeIsWrittenAsFifty) {
         const char* name;
     };
     // Quality 50 and 200 give the same bytes; 90 gives others.
-    for (Case c : {Case{50, "q50.jpg"}, Case{200, "q200.jpg"}, Case{-3, "qneg.jpg"}, Case{90, "q90.jpg"}}) {
-        prompts.AnswerSave(SaveAnswer{.path = dir.File(c.name), .filterIndex = seJpegColor, .quality = c.quality});
+    for (Case c :
+         {Case{50, "q50.jpg"}, Case{200, "q200.jpg"}, Case{-3, "qneg.jpg"}, Case{90, "q90.jpg"}}) {
+        prompts.AnswerSave(
+            SaveAnswer{.path = dir.File(c.name), .filterIndex = seJpegColor, .quality = c.quality});
         ASSERT_TRUE(route.mnuSaveClick());
     }
     EXPECT_EQ(test::ReadFileBytes(dir.File("q50.jpg")), test::ReadFileBytes(dir.File("q200.jpg")));
@@ -136,8 +143,9 @@ TEST_F(SaveRouteTest, OverwriteQuestion) {
     EXPECT_FALSE(route.mnuSaveClick());
     EXPECT_EQ(test::ReadFileBytes(dir.File("taken.bmp")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(prompts.Beeps(), 2);
-    EXPECT_EQ(prompts.MessageTexts(), (std::vector<std::string>{dir.File("taken.bmp") + " exists.\nOverwrite?",
-                                                                dir.File("taken.bmp") + " exists.\nOverwrite?"}));
+    EXPECT_EQ(prompts.MessageTexts(),
+              (std::vector<std::string>{dir.File("taken.bmp") + " exists.\nOverwrite?",
+                                        dir.File("taken.bmp") + " exists.\nOverwrite?"}));
     EXPECT_EQ(doc.CurrentFile, source);
 
     prompts.AnswerSave(dir.File("taken.bmp"), seBmp).Answer(Button::Yes);
@@ -146,10 +154,11 @@ TEST_F(SaveRouteTest, OverwriteQuestion) {
 }
 
 TEST_F(SaveRouteTest, AdobeDeflateWarningUntilIgnored) {
-    const std::string warning =
-        "[Warning] This TIFF deflate format should be used to export\\nimages to Adobe PhotoShop and "
-        "ImageReady.\\n\\nMany apps will NOT read this TIFF variant.\\n\\n[Ignore] avoids this dialog (for "
-        "experts). (OK, Ignore) -> ";
+    const std::string warning = "[Warning] This TIFF deflate format should be used to "
+                                "export\\nimages to Adobe PhotoShop and "
+                                "ImageReady.\\n\\nMany apps will NOT read this TIFF "
+                                "variant.\\n\\n[Ignore] avoids this dialog (for "
+                                "experts). (OK, Ignore) -> ";
     prompts.Answer(Button::Ok).Answer(Button::Ignore);
     for (int entry : {seTiffAdobeDeflate, seTiff, seTiffAdobeDeflate, seTiffAdobeDeflate, sePng})
         route.SaveDialogTypeChange(entry);
@@ -166,7 +175,8 @@ TEST_F(SaveRouteTest, NotEnoughDiskSpaceKeepsEverything) {
     prompts.AnswerSave(dir.File("big.bmp"), seBmp).Answer(Button::Ok);
     doc.ImageModified = true;
     EXPECT_FALSE(route.mnuSaveClick());
-    EXPECT_EQ(prompts.Last().text, "Insufficient disk space.\nReq.: 1024 Kb\nFree: 10 Kb\n\nSave operation failed.");
+    EXPECT_EQ(prompts.Last().text,
+              "Insufficient disk space.\nReq.: 1024 Kb\nFree: 10 Kb\n\nSave operation failed.");
     EXPECT_EQ(prompts.Last().messageKind, platform::MessageKind::Warning);
     EXPECT_FALSE(test::FileExists(dir.File("big.bmp")));
     EXPECT_EQ(doc.CurrentFile, shown);
@@ -202,7 +212,8 @@ TEST(GrayReductionTest, DiffusionKeepsTheMeanTone) {
     TDibGraphic colour;
     colour.NewImage(64, 64, ifRGB24);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) colour.SetPixel(x, y, MakeColor(101, 100, 100)); // luma 100.299
+        for (int x = 0; x < 64; ++x)
+            colour.SetPixel(x, y, MakeColor(101, 100, 100)); // luma 100.299
     TDibGraphic grey;
     ReduceToGray256(colour, grey);
     ASSERT_EQ(grey.ImageFormat(), ifGray8);

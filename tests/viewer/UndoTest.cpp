@@ -18,7 +18,8 @@ struct UndoTest : ::testing::Test, ViewerFixture {
         auto image = std::make_unique<TDibGraphic>();
         TPalette palette = TPalette::Gray(256);
         if (format == ifColor4 || format == ifColor8) {
-            for (int i = 0; i < 256; ++i) palette.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0};
+            for (int i = 0; i < 256; ++i)
+                palette.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0};
             palette.palNumEntries = format == ifColor4 ? 16 : 256;
             image->NewImage(width, height, format, &palette);
         } else {
@@ -43,8 +44,8 @@ TEST_F(UndoTest, EveryDepthComesBackWithItsPalette) {
         TImageFormat format;
         bool bmp;
     };
-    for (Case c : {Case{ifBW, false}, Case{ifColor4, false}, Case{ifGray8, true}, Case{ifColor8, true},
-                   Case{ifRGB24, true}}) {
+    for (Case c : {Case{ifBW, false}, Case{ifColor4, false}, Case{ifGray8, true},
+                   Case{ifColor8, true}, Case{ifRGB24, true}}) {
         Show(16, 7, c.format);
         const std::vector<uint8_t> before = Pixels();
         const TPalette palette = doc.Image().Palette();
@@ -104,13 +105,16 @@ TEST_F(UndoTest, LowMemoryCancelsTheEditWithTheSpecifiedTexts) {
     EXPECT_FALSE(undo.AutoBackUp());
     EXPECT_FALSE(undo.UndoEnabled());
     EXPECT_EQ(doc.MessagePanel, "Error.");
-    EXPECT_EQ(prompts.MessageTexts(),
-              (std::vector<std::string>{
-                  "Free memory is fragmented or running low.\nSelect Tools | Memory to clear and check "
-                  "buffers.\n\nRequired=12288 Actual=6144",
-                  "\nBackup failed. Free memory is fragmented or running low.\nSelect Tools | Memory to clear and "
-                  "check buffers.\n\nIt is recommended that you save modifications\nto a file now; then close and "
-                  "restart application."}));
+    EXPECT_EQ(
+        prompts.MessageTexts(),
+        (std::vector<std::string>{
+            "Free memory is fragmented or running low.\nSelect Tools | Memory to clear and check "
+            "buffers.\n\nRequired=12288 Actual=6144",
+            "\nBackup failed. Free memory is fragmented or running low.\nSelect Tools | Memory to "
+            "clear and "
+            "check buffers.\n\nIt is recommended that you save modifications\nto a file now; then "
+            "close and "
+            "restart application."}));
     // Memory was fine again afterwards, so the picture went through the undo
     // file and came back unchanged.
     EXPECT_EQ(Pixels(), original);
@@ -168,8 +172,10 @@ TEST_F(UndoTest, BatchCopy) {
 
 TEST_F(UndoTest, MemoryReportFromMemInfo) {
     test::WriteFileBytes(dir.File("meminfo"), [] {
-        std::string text = "MemTotal:        8388608 kB\nMemFree:          100000 kB\nMemAvailable:    2097152 kB\n"
-                           "SwapTotal:       1048576 kB\nSwapFree:         524288 kB\nCommitted_AS:    3145728 kB\n";
+        std::string text = "MemTotal:        8388608 kB\nMemFree:          100000 "
+                           "kB\nMemAvailable:    2097152 kB\n"
+                           "SwapTotal:       1048576 kB\nSwapFree:         524288 "
+                           "kB\nCommitted_AS:    3145728 kB\n";
         return std::vector<uint8_t>(text.begin(), text.end());
     }());
     undo.memInfoPath = dir.File("meminfo");

@@ -36,7 +36,9 @@ public:
         queried.push_back(path);
         return fileInfo;
     }
-    std::optional<LibraryImageInfo> QueryPhotoCd(const std::string&, int) override { return std::nullopt; }
+    std::optional<LibraryImageInfo> QueryPhotoCd(const std::string&, int) override {
+        return std::nullopt;
+    }
     std::unique_ptr<TDibGraphic> LoadPage(const std::string&, int page, int) override {
         pagesLoaded.push_back(page);
         if (pageWidth == 0) return nullptr;
@@ -55,19 +57,23 @@ public:
     std::string LastError() const override { return "fake"; }
 };
 
-inline int PatternByte(int i, int y) { return (i * 7 + y * 13) & 0xFF; }
+inline int PatternByte(int i, int y) {
+    return (i * 7 + y * 13) & 0xFF;
+}
 
 // A picture with a recognisable pattern.
 inline void FillPattern(TDibGraphic& image, int width, int height, TImageFormat format) {
     image.NewImage(width, height, format);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = image.ScanLine(y);
-        for (int i = 0; i < image.Stride(); ++i) row[i] = uint8_t(PatternByte(i, y));
+        for (int i = 0; i < image.Stride(); ++i)
+            row[i] = uint8_t(PatternByte(i, y));
     }
 }
 
 template <typename Codec>
-std::string WritePicture(const TempDir& dir, const std::string& name, int width, int height, TImageFormat format) {
+std::string WritePicture(const TempDir& dir, const std::string& name, int width, int height,
+                         TImageFormat format) {
     Codec codec;
     FillPattern(codec, width, height, format);
     std::string path = dir.File(name);
@@ -99,7 +105,8 @@ struct ViewerFixture {
 
     std::vector<std::string> Shown() const {
         std::vector<std::string> lines;
-        for (const auto& p : prompts.Shown()) lines.push_back(platform::Describe(p));
+        for (const auto& p : prompts.Shown())
+            lines.push_back(platform::Describe(p));
         return lines;
     }
 };

@@ -44,7 +44,9 @@ TEST(ViewerTest, OpenEditUndoSaveAndCloseThroughOneObject) {
     std::memset(doc.Image().Bits(), 0, doc.Image().ImageSize());
     doc.ImageModified = true;
     ASSERT_TRUE(viewer.mnuUndoClick());
-    EXPECT_EQ(std::vector<uint8_t>(doc.Image().Bits(), doc.Image().Bits() + doc.Image().ImageSize()), before);
+    EXPECT_EQ(
+        std::vector<uint8_t>(doc.Image().Bits(), doc.Image().Bits() + doc.Image().ImageSize()),
+        before);
 
     // Save as PNG: the saved file becomes the current one and joins the list.
     prompts.AnswerSave(dir.File("saved"), sePng);
