@@ -58,4 +58,8 @@ private:
     std::mt19937_64 random_;
 };
 
+// Brings a palette image to 24 bits per pixel (blue-green-red); 24-bit and
+// empty images are left as they are.
+void ForceRGB24(TDibGraphic& image);
+
 } // namespace lumora
