@@ -41,7 +41,7 @@ public:
     uint8_t* Row(int y) { return data_.data() + size_t(y % slots_) * slotBytes_ + pad_; }
 
     // Copies image row y into its slot; with pixelPad, repeats the row's
-    // first and last pixel into the padding (pad must be a multiple of 3).
+    // first and last pixel over the padding (whole pixels, pad div 3 of them).
     void Load(const TDibGraphic& image, int y, bool pixelPad = false) {
         uint8_t* dst = Row(y);
         std::memcpy(dst, image.ScanLine(y), size_t(rowBytes_));
