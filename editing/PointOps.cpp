@@ -1,0 +1,533 @@
+#include "editing/PointOps.h"
+
+#include "editing/Hls.h"
+#include "editing/LookupTables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace lumora {
+
+const char* const BufferMismatchWarning =
+    "Source and duplicate bitmaps must have\nsame dimensions and 24-bit color depth.";
+
+namespace {
+
+bool IsRgb24(const TDibGraphic& image) {
+    return !image.Empty() && image.ImageFormat() == ifRGB24 && image.Width() > 0 && image.Height() > 0;
+}
+
+// Calls f(bgr) for every pixel; rows are independent of each other.
+template <class F>
+void ForEachPixel(TDibGraphic& image, F f) {
+    if (!IsRgb24(image))
+        return;
+    const int w = image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* p = image.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3)
+            f(p);
+    }
+}
+
+// Runs the three byte tables over count pixels starting at p.
+void ApplyTables(uint8_t* p, size_t count, const uint8_t* lutB, const uint8_t* lutG, const uint8_t* lutR) {
+    // Private copies: the compiler then knows the stores cannot change them.
+    uint8_t tb[256], tg[256], tr[256];
+    std::memcpy(tb, lutB, 256);
+    std::memcpy(tg, lutG, 256);
+    std::memcpy(tr, lutR, 256);
+    size_t i = 0;
+    // Four pixels (three 32-bit words) per step.
+    for (; i + 4 <= count; i += 4, p += 12) {
+        uint32_t w0, w1, w2;
+        std::memcpy(&w0, p, 4);
+        std::memcpy(&w1, p + 4, 4);
+        std::memcpy(&w2, p + 8, 4);
+        // Byte order in memory: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
+        const uint32_t o0 = uint32_t(tb[w0 & 0xFF]) | uint32_t(tg[(w0 >> 8) & 0xFF]) << 8 |
+                            uint32_t(tr[(w0 >> 16) & 0xFF]) << 16 | uint32_t(tb[w0 >> 24]) << 24;
+        const uint32_t o1 = uint32_t(tg[w1 & 0xFF]) | uint32_t(tr[(w1 >> 8) & 0xFF]) << 8 |
+                            uint32_t(tb[(w1 >> 16) & 0xFF]) << 16 | uint32_t(tg[w1 >> 24]) << 24;
+        const uint32_t o2 = uint32_t(tr[w2 & 0xFF]) | uint32_t(tb[(w2 >> 8) & 0xFF]) << 8 |
+                            uint32_t(tg[(w2 >> 16) & 0xFF]) << 16 | uint32_t(tr[w2 >> 24]) << 24;
+        std::memcpy(p, &o0, 4);
+        std::memcpy(p + 4, &o1, 4);
+        std::memcpy(p + 8, &o2, 4);
+    }
+    for (; i < count; ++i, p += 3) {
+        p[0] = tb[p[0]];
+        p[1] = tg[p[1]];
+        p[2] = tr[p[2]];
+    }
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ApplyTables packs little-endian words");
+
+void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* lutG, const uint8_t* lutR) {
+    if (!IsRgb24(image))
+        return;
+    const size_t w = size_t(image.Width());
+    const int h = image.Height();
+    if (size_t(image.Stride()) == w * 3) {
+        // Unpadded rows form one run.
+        ApplyTables(image.Bits(), w * size_t(h), lutB, lutG, lutR);
+        return;
+    }
+    for (int y = 0; y < h; ++y)
+        ApplyTables(image.ScanLine(y), w, lutB, lutG, lutR);
+}
+
+uint8_t Min255(int v) { return uint8_t(v > 255 ? 255 : v); }
+
+// Channel means over all pixels, rounded half to even (red, green, blue).
+void ChannelMeans(const TDibGraphic& image, int means[3]) {
+    uint64_t sums[3] = {0, 0, 0};
+    const int w = image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* p = image.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            sums[2] += p[0];
+            sums[1] += p[1];
+            sums[0] += p[2];
+        }
+    }
+    uint64_t n = uint64_t(w) * uint64_t(image.Height());
+    if (n == 0)
+        n = 1;
+    for (int c = 0; c < 3; ++c) {
+        uint64_t q = sums[c] / n;
+        const uint64_t r = sums[c] % n;
+        if (2 * r > n || (2 * r == n && (q & 1)))
+            ++q;
+        means[c] = int(q);
+    }
+}
+
+// Mean lightness (30 R + 60 G + 10 B) div 100, truncated.
+int MeanLightness(const TDibGraphic& image) {
+    uint64_t sum = 0;
+    const int w = image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* p = image.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3)
+            sum += (30u * p[2] + 60u * p[1] + 10u * p[0]) / 100u;
+    }
+    uint64_t n = uint64_t(w) * uint64_t(image.Height());
+    return int(sum / (n ? n : 1));
+}
+
+int Limit(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A search never needs more steps than this; it bounds the loop on any input.
+constexpr int MaxConformSteps = 200;
+
+} // namespace
+
+// ---- Appliers ----
+
+void ColorFilter(TDibGraphic& image, const TEditingState& st) { ApplyTablesToImage(image, st.LUT_B, st.LUT_G, st.LUT_R); }
+
+void ColorFilterBitmap(TDibGraphic& bitmap, const TEditingState& st) { ColorFilter(bitmap, st); }
+
+void NegColorFilter(TDibGraphic& image, const TEditingState& st) {
+    uint8_t nb[256], ng[256], nr[256];
+    for (int v = 0; v < 256; ++v) {
+        nb[v] = uint8_t(255 - st.LUT_B[255 - v]);
+        ng[v] = uint8_t(255 - st.LUT_G[255 - v]);
+        nr[v] = uint8_t(255 - st.LUT_R[255 - v]);
+    }
+    ApplyTablesToImage(image, nb, ng, nr);
+}
+
+void LuminanceFilter(TDibGraphic& image, const TEditingState& st) {
+    const uint8_t* g = st.LUT_G;
+    ForEachPixel(image, [g](uint8_t* p) {
+        const THls c = PixelToHls(p);
+        const int l = g[std::min(255, c.L * 255 / HlsScale)] * HlsScale / 255;
+        HlsToPixel(c.H, l, c.S, p);
+    });
+}
+
+void SaturationFilter(TDibGraphic& image, const TEditingState& st) {
+    const uint8_t* g = st.LUT_G;
+    const uint8_t* b = st.LUT_B;
+    ForEachPixel(image, [g, b](uint8_t* p) {
+        const THls c = PixelToHls(p);
+        const int s = std::min(255, c.S * 255 / HlsScale);
+        HlsToPixel(c.H, c.L, b[g[s]] * HlsScale / 255, p);
+    });
+}
+
+void BalanceGammaFilter(TDibGraphic& image, const TEditingState& st) {
+    const uint8_t* g = st.LUT_G;
+    ForEachPixel(image, [g](uint8_t* p) {
+        const int y = p[2] * 3 / 10 + p[1] * 6 / 10 + p[0] / 10;
+        for (int c = 0; c < 3; ++c) {
+            const int v = p[c];
+            p[c] = Min255(y * v / 255 + g[v] * (255 - y) / 255);
+        }
+    });
+}
+
+void BalanceFilter(TDibGraphic& image, const TEditingState& st) {
+    const uint16_t* w = st.WideLUT_R;
+    ForEachPixel(image, [w](uint8_t* p) {
+        int e[3] = {w[p[0]], w[p[1]], w[p[2]]}; // blue, green, red
+        const int m = std::max(e[0], std::max(e[1], e[2]));
+        if (m > 0)
+            for (int& v : e)
+                v = std::min(255, v * 255 / m);
+        const THls c = RgbToHls(e[2], e[1], e[0]);
+        int r, g, b;
+        HlsToRgb(c.H, c.L, c.S, r, g, b);
+        const int trip[3] = {std::min(b, 255), std::min(g, 255), std::min(r, 255)};
+        const int y = std::min(255, p[2] * 3 / 10 + p[1] * 6 / 10 + p[0] / 10);
+        for (int k = 0; k < 3; ++k)
+            p[k] = Min255((255 - y) * p[k] / 255 + y * trip[k] / 255);
+    });
+}
+
+// ---- Table operations ----
+
+void GammaRGB(TDibGraphic& image, TEditingState& st) {
+    SetGammaLUT(st, st.V1, chRed);
+    SetGammaLUT(st, st.V2, chGreen);
+    SetGammaLUT(st, st.V3, chBlue);
+    ColorFilter(image, st);
+}
+
+void GammaSupress(TDibGraphic& image, TEditingState& st) {
+    SetGammaLUT(st, st.V1, chRed);
+    SetGammaLUT(st, st.V2, chGreen);
+    SetGammaLUT(st, st.V3, chBlue);
+    NegColorFilter(image, st);
+}
+
+void GammaSaturation(TDibGraphic& image, TEditingState& st) {
+    SetStretchLUT(st, 0, 255, chGreen);
+    SetGammaLUT(st, st.V3, chBlue);
+    SaturationFilter(image, st);
+}
+
+void BrightnessRGB(TDibGraphic& image, TEditingState& st) {
+    SetBrightLUT(st, st.V1, chRed);
+    SetBrightLUT(st, st.V2, chGreen);
+    SetBrightLUT(st, st.V3, chBlue);
+    ColorFilter(image, st);
+}
+
+void ShiftRGB(TDibGraphic& image, TEditingState& st) {
+    SetShiftLUT(st, st.V1, chRed);
+    SetShiftLUT(st, st.V2, chGreen);
+    SetShiftLUT(st, st.V3, chBlue);
+    ColorFilter(image, st);
+}
+
+void ContrastRGB(TDibGraphic& image, TEditingState& st) {
+    SetContrastLUT(st, st.V1, chRed);
+    SetContrastLUT(st, st.V2, chGreen);
+    SetContrastLUT(st, st.V3, chBlue);
+    ColorFilter(image, st);
+}
+
+void ParametricEQ(TDibGraphic& image, TEditingState& st, int ch) {
+    ResetMaps(st);
+    if (ch < 0) {
+        for (int c = 0; c < 3; ++c)
+            SetEqLUT(st, st.V1, st.V2, c, st.V3);
+    } else {
+        SetEqLUT(st, st.V1, st.V2, ch, st.V3);
+    }
+    ColorFilter(image, st);
+}
+
+void TuneHLS(TDibGraphic& image, TEditingState& st) { ColorTuneHLS(image, st.V1, st.V2, st.V3 * HlsScale / 999); }
+
+void ZeroShiftStarts(const TDibGraphic& image, int starts[3]) {
+    starts[0] = starts[1] = starts[2] = 0;
+    if (!IsRgb24(image))
+        return;
+    uint64_t counts[3][256] = {};
+    const int w = image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* p = image.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            ++counts[2][p[0]];
+            ++counts[1][p[1]];
+            ++counts[0][p[2]];
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            if (counts[c][i] > 48) {
+                starts[c] = -i;
+                break;
+            }
+}
+
+// ---- White balance ----
+
+void WhiteBalance(TDibGraphic& image, TEditingState& st, int v, const TWhiteColor& white) {
+    st.V1 = (v + 127) * (255 - white.R) / 255;
+    st.V2 = (v + 127) * (255 - white.G) / 255;
+    st.V3 = (v + 127) * (255 - white.B) / 255;
+    st.WhiteBalanceValue = v;
+    BrightnessRGB(image, st);
+}
+
+void AutoWhite(TDibGraphic& image, TEditingState& st, const TWhiteColor& white) {
+    SetBrightLUT(st, 127 - white.R / 2, chRed);
+    SetBrightLUT(st, 127 - white.G / 2, chGreen);
+    SetBrightLUT(st, 127 - white.B / 2, chBlue);
+    ColorFilter(image, st);
+}
+
+void AutoBalance(TDibGraphic& image, TEditingState& st, const TWhiteColor& white) {
+    SetBrightLUTex(st, 255 - white.R, chRed);
+    SetBrightLUTex(st, 255 - white.G, chGreen);
+    SetBrightLUTex(st, 255 - white.B, chBlue);
+    BalanceFilter(image, st);
+}
+
+// ---- Fixed per-pixel operations ----
+
+void Negative(TDibGraphic& image) {
+    if (!IsRgb24(image))
+        return;
+    const size_t n = size_t(image.Width()) * 3;
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* p = image.ScanLine(y);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = uint8_t(255 - p[i]);
+    }
+}
+
+void RgbMax(TDibGraphic& image) {
+    ForEachPixel(image, [](uint8_t* p) { p[0] = p[1] = p[2] = std::max(p[0], std::max(p[1], p[2])); });
+}
+
+void LowRes(TDibGraphic& image, int n) {
+    static const uint8_t masks[] = {192, 224, 240, 248, 252};
+    const uint8_t mask = n >= 2 && n <= 6 ? masks[n - 2] : 254;
+    if (!IsRgb24(image))
+        return;
+    const size_t count = size_t(image.Width()) * 3;
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* p = image.ScanLine(y);
+        for (size_t i = 0; i < count; ++i)
+            p[i] &= mask;
+    }
+}
+
+void MultiplyRGB(TDibGraphic& image) {
+    uint8_t t[256];
+    for (int i = 0; i < 256; ++i)
+        t[i] = uint8_t(i * i / 255);
+    ApplyTablesToImage(image, t, t, t);
+}
+
+void MultiplyLuminance(TDibGraphic& image) {
+    ForEachPixel(image, [](uint8_t* p) {
+        const THls c = PixelToHls(p);
+        HlsToPixel(c.H, std::min(HlsScale, c.L * c.L / HlsScale), c.S, p);
+    });
+}
+
+void UnWashMore(TDibGraphic& image) {
+    ForEachPixel(image, [](uint8_t* p) {
+        const THls c = PixelToHls(p);
+        const int m = std::min(p[0], std::min(p[1], p[2]));
+        const int lm = RgbToHls(m, m, m).L;
+        const int l = std::min(HlsScale, lm * lm / HlsScale);
+        uint8_t fresh[3];
+        HlsToPixel(c.H, l, c.S, fresh);
+        for (int k = 0; k < 3; ++k)
+            p[k] = uint8_t((p[k] + fresh[k]) / 2);
+    });
+}
+
+void ZeroMap(TDibGraphic& image, TEditingState& st) {
+    if (!IsRgb24(image))
+        return;
+    bool used[3][256] = {};
+    const int w = image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* p = image.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            used[2][p[0]] = true;
+            used[1][p[1]] = true;
+            used[0][p[2]] = true;
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        uint8_t* t = st.Lut(c);
+        int below = 0;
+        for (int i = 0; i < 256; ++i) {
+            t[i] = uint8_t(below);
+            if (used[c][i])
+                ++below;
+        }
+    }
+    ColorFilter(image, st);
+}
+
+void MaskRGB(TDibGraphic& image, int r, int g, int b, bool background) {
+    const uint8_t hit = background ? 0 : 255;
+    const uint8_t miss = background ? 255 : 0;
+    ForEachPixel(image, [=](uint8_t* p) {
+        const uint8_t v = (p[2] == r && p[1] == g && p[0] == b) ? hit : miss;
+        p[0] = p[1] = p[2] = v;
+    });
+}
+
+void ColorTuneHLS(TDibGraphic& image, int hueShift, int lightnessShift, int saturationShift) {
+    ForEachPixel(image, [=](uint8_t* p) {
+        const THls c = PixelToHls(p);
+        // Any shift is accepted: the hue wraps as often as needed (3600 and 0
+        // convert alike).
+        int h = (c.H + hueShift % HlsScale) % HlsScale;
+        if (h < 0)
+            h += HlsScale;
+        const int l = int(std::clamp<long long>((long long)c.L + lightnessShift, 0, HlsScale));
+        const int s = int(std::clamp<long long>((long long)c.S + saturationShift, 0, HlsScale));
+        HlsToPixel(h, l, s, p);
+    });
+}
+
+// ---- Compositing buffer ----
+
+void Duplicate(const TDibGraphic& image, TEditingState& st) {
+    auto copy = std::make_unique<TDibGraphic>();
+    copy->Assign(&image);
+    if (copy->BitCount() == 4 || copy->BitCount() == 8)
+        ForceRGB24(*copy);
+    st.Buffer = std::move(copy);
+}
+
+bool Swap(TDibGraphic& image, TEditingState& st) {
+    if (!st.Buffer || st.Buffer->Empty())
+        return false;
+    auto previous = std::make_unique<TDibGraphic>();
+    previous->Assign(&image);
+    image.Assign(st.Buffer.get());
+    st.Buffer = std::move(previous);
+    return true;
+}
+
+bool CombineWithBuffer(TDibGraphic& image, const TEditingState& st, TCombineMode mode) {
+    if (!st.BufferMatches(image))
+        return false;
+    const TDibGraphic& buffer = *st.Buffer;
+    const size_t n = size_t(image.Width()) * 3;
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* a = buffer.ScanLine(y);
+        uint8_t* b = image.ScanLine(y);
+        switch (mode) {
+        case cmMultiply:
+            for (size_t i = 0; i < n; ++i)
+                b[i] = uint8_t(a[i] * b[i] / 255);
+            break;
+        case cmMinimum:
+            for (size_t i = 0; i < n; ++i)
+                b[i] = std::min(a[i], b[i]);
+            break;
+        case cmMaximum:
+            for (size_t i = 0; i < n; ++i)
+                b[i] = std::max(a[i], b[i]);
+            break;
+        case cmDifference:
+            for (size_t i = 0; i < n; ++i)
+                b[i] = uint8_t(Limit(127 + b[i] - a[i], 0, 255));
+            break;
+        case cmSubtract:
+            for (size_t i = 0; i < n; ++i)
+                b[i] = uint8_t(b[i] > a[i] ? b[i] - a[i] : 0);
+            break;
+        }
+    }
+    return true;
+}
+
+bool MeasureDifference(const TDibGraphic& image, const TEditingState& st, uint64_t& sumOfSquares) {
+    sumOfSquares = 0;
+    if (!st.BufferMatches(image))
+        return false;
+    const size_t n = size_t(image.Width()) * 3;
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint8_t* a = st.Buffer->ScanLine(y);
+        const uint8_t* b = image.ScanLine(y);
+        uint64_t row = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int d = int(a[i]) - int(b[i]);
+            row += uint32_t(d * d);
+        }
+        sumOfSquares += row;
+    }
+    return true;
+}
+
+// ---- Gamma ----
+
+void DoGamma(TDibGraphic& image, TEditingState& st, int gamma) {
+    if (image.Empty() || image.BitCount() < 3)
+        return;
+    ForceRGB24(image);
+    for (int c = 0; c < 3; ++c)
+        SetGammaLUT(st, gamma, c);
+    ColorFilterBitmap(image, st);
+}
+
+void DoConformGammaRGB(TDibGraphic& image, TEditingState& st) {
+    if (!IsRgb24(image))
+        return;
+    const int targets[3] = {Limit(st.V1, 1, 255), Limit(st.V2, 1, 255), Limit(st.V3, 1, 255)};
+    TDibGraphic original;
+    original.Assign(&image);
+    int means[3];
+    ChannelMeans(image, means);
+    int gammas[3];
+    bool settled[3] = {false, false, false};
+    for (int c = 0; c < 3; ++c)
+        gammas[c] = means[c] < targets[c] ? 150 : 75;
+    for (int step = 0;; ++step) {
+        for (int c = 0; c < 3; ++c)
+            SetGammaLUT(st, gammas[c], c);
+        ColorFilterBitmap(image, st);
+        ChannelMeans(image, means);
+        for (int c = 0; c < 3; ++c) {
+            if (settled[c])
+                continue;
+            if (std::abs(means[c] - targets[c]) < 3 || gammas[c] < 26 || gammas[c] > 249)
+                settled[c] = true;
+            else if (means[c] > targets[c])
+                gammas[c] -= gammas[c] / 4;
+            else
+                gammas[c] += gammas[c] / 4;
+        }
+        if ((settled[0] && settled[1] && settled[2]) || step >= MaxConformSteps)
+            break;
+        std::memcpy(image.Bits(), original.Bits(), image.ImageSize());
+    }
+}
+
+void DoConformGamma(TDibGraphic& image, TEditingState& st) {
+    if (!IsRgb24(image))
+        return;
+    const int target = Limit(st.V1, 1, 255);
+    TDibGraphic original;
+    original.Assign(&image);
+    int gamma = MeanLightness(image) < target ? 150 : 75;
+    for (int step = 0;; ++step) {
+        SetGammaLUT(st, gamma, chGreen);
+        BalanceGammaFilter(image, st);
+        const int mean = MeanLightness(image);
+        if (std::abs(mean - target) < 3 || gamma < 26 || gamma >= 250 || step >= MaxConformSteps)
+            break;
+        gamma = mean > target ? gamma - gamma / 4 : gamma + gamma / 4;
+        std::memcpy(image.Bits(), original.Bits(), image.ImageSize());
+    }
+}
+
+} // namespace lumora
