@@ -32,51 +32,89 @@ void ForEachPixel(TDibGraphic& image, F f) {
 }
 
 // Runs the three byte tables over count pixels starting at p.
-void ApplyTables(uint8_t* p, size_t count, const uint8_t* lutB, const uint8_t* lutG, const uint8_t* lutR) {
-    // Private copies: the compiler then knows the stores cannot change them.
-    uint8_t tb[256], tg[256], tr[256];
-    std::memcpy(tb, lutB, 256);
-    std::memcpy(tg, lutG, 256);
-    std::memcpy(tr, lutR, 256);
-    size_t i = 0;
-    // Four pixels (three 32-bit words) per step.
-    for (; i + 4 <= count; i += 4, p += 12) {
-        uint32_t w0, w1, w2;
-        std::memcpy(&w0, p, 4);
-        std::memcpy(&w1, p + 4, 4);
-        std::memcpy(&w2, p + 8, 4);
-        // Byte order in memory: b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3.
-        const uint32_t o0 = uint32_t(tb[w0 & 0xFF]) | uint32_t(tg[(w0 >> 8) & 0xFF]) << 8 |
-                            uint32_t(tr[(w0 >> 16) & 0xFF]) << 16 | uint32_t(tb[w0 >> 24]) << 24;
-        const uint32_t o1 = uint32_t(tg[w1 & 0xFF]) | uint32_t(tr[(w1 >> 8) & 0xFF]) << 8 |
-                            uint32_t(tb[(w1 >> 16) & 0xFF]) << 16 | uint32_t(tg[w1 >> 24]) << 24;
-        const uint32_t o2 = uint32_t(tr[w2 & 0xFF]) | uint32_t(tb[(w2 >> 8) & 0xFF]) << 8 |
-                            uint32_t(tg[(w2 >> 16) & 0xFF]) << 16 | uint32_t(tr[w2 >> 24]) << 24;
-        std::memcpy(p, &o0, 4);
-        std::memcpy(p + 4, &o1, 4);
-        std::memcpy(p + 8, &o2, 4);
-    }
-    for (; i < count; ++i, p += 3) {
+void ApplyByteTables(uint8_t* p, size_t count, const uint8_t* tb, const uint8_t* tg, const uint8_t* tr) {
+    for (size_t i = 0; i < count; ++i, p += 3) {
         p[0] = tb[p[0]];
         p[1] = tg[p[1]];
         p[2] = tr[p[2]];
     }
 }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ApplyTables packs little-endian words");
+// Two bytes per lookup: a pixel pair (six bytes) is three byte pairs whose
+// channels repeat blue-green, red-blue, green-red. Each pair table holds
+// both results of a pair; building them costs about as much as 200,000
+// byte lookups, so large images only.
+struct TPairTables {
+    std::unique_ptr<uint16_t[]> data{new uint16_t[3 * 65536]};
+    const uint16_t* bg() const { return data.get(); }
+    const uint16_t* rb() const { return data.get() + 65536; }
+    const uint16_t* gr() const { return data.get() + 2 * 65536; }
+
+    TPairTables(const uint8_t* tb, const uint8_t* tg, const uint8_t* tr) {
+        uint16_t* bgT = data.get();
+        uint16_t* rbT = bgT + 65536;
+        uint16_t* grT = rbT + 65536;
+        for (int hi = 0; hi < 256; ++hi)
+            for (int lo = 0; lo < 256; ++lo) {
+                const int i = hi << 8 | lo;
+                bgT[i] = uint16_t(tb[lo] | tg[hi] << 8);
+                rbT[i] = uint16_t(tr[lo] | tb[hi] << 8);
+                grT[i] = uint16_t(tg[lo] | tr[hi] << 8);
+            }
+    }
+};
+
+constexpr size_t PairTablePixels = size_t(1) << 18;
+
+void ApplyPairTables(uint8_t* p, size_t count, const TPairTables& pt, const uint8_t* tb, const uint8_t* tg,
+                     const uint8_t* tr) {
+    const uint16_t* bg = pt.bg();
+    const uint16_t* rb = pt.rb();
+    const uint16_t* gr = pt.gr();
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2, p += 6) {
+        uint16_t a, b, c;
+        std::memcpy(&a, p, 2);
+        std::memcpy(&b, p + 2, 2);
+        std::memcpy(&c, p + 4, 2);
+        a = bg[a];
+        b = rb[b];
+        c = gr[c];
+        std::memcpy(p, &a, 2);
+        std::memcpy(p + 2, &b, 2);
+        std::memcpy(p + 4, &c, 2);
+    }
+    if (i < count)
+        ApplyByteTables(p, count - i, tb, tg, tr);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the pair tables index little-endian byte pairs");
 
 void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* lutG, const uint8_t* lutR) {
     if (!IsRgb24(image))
         return;
     const size_t w = size_t(image.Width());
     const int h = image.Height();
-    if (size_t(image.Stride()) == w * 3) {
-        // Unpadded rows form one run.
-        ApplyTables(image.Bits(), w * size_t(h), lutB, lutG, lutR);
+    // Private copies: the compiler then knows the stores cannot change them.
+    uint8_t tb[256], tg[256], tr[256];
+    std::memcpy(tb, lutB, 256);
+    std::memcpy(tg, lutG, 256);
+    std::memcpy(tr, lutR, 256);
+    const bool oneRun = size_t(image.Stride()) == w * 3; // unpadded rows
+    if (w * size_t(h) < PairTablePixels) {
+        if (oneRun)
+            ApplyByteTables(image.Bits(), w * size_t(h), tb, tg, tr);
+        else
+            for (int y = 0; y < h; ++y)
+                ApplyByteTables(image.ScanLine(y), w, tb, tg, tr);
         return;
     }
-    for (int y = 0; y < h; ++y)
-        ApplyTables(image.ScanLine(y), w, lutB, lutG, lutR);
+    const TPairTables pairs(tb, tg, tr);
+    if (oneRun)
+        ApplyPairTables(image.Bits(), w * size_t(h), pairs, tb, tg, tr);
+    else
+        for (int y = 0; y < h; ++y)
+            ApplyPairTables(image.ScanLine(y), w, pairs, tb, tg, tr);
 }
 
 uint8_t Min255(int v) { return uint8_t(v > 255 ? 255 : v); }

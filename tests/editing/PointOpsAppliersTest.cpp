@@ -169,6 +169,20 @@ TEST(PointOpsAppliersTest, AppliersMatchThePerPixelReference) {
         }
 }
 
+TEST(PointOpsAppliersTest, ColorFilterOnLargeImages) {
+    // Large images are looked up two bytes at a time; odd widths leave a
+    // last pixel per row, padded and unpadded rows are walked differently.
+    TEditingState st;
+    RandomTables(st, 11);
+    for (int w : {513, 512}) {
+        auto fast = RandomImage(w, 520, unsigned(w));
+        auto ref = Copy(*fast);
+        ColorFilter(*fast, st);
+        Reference(*ref, [&](Rgb c) { return Rgb{st.LUT_R[c.r], st.LUT_G[c.g], st.LUT_B[c.b]}; });
+        ExpectSameImage(*fast, *ref, "large ColorFilter");
+    }
+}
+
 TEST(PointOpsAppliersTest, RowPaddingIsNotTouched) {
     TEditingState st;
     RandomTables(st, 3);
