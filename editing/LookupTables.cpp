@@ -1,5 +1,6 @@
 #include "editing/LookupTables.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -36,14 +37,15 @@ long long RoundDiv(long long num, long long den) {
     return negative ? -q : q;
 }
 
-// Round half to even of a real value (the conversion to a table entry).
-long long RoundEven(long double x) { return std::llrint(x); }
+// Round half to even of a real value (the conversion to a table entry);
+// values far outside any table are held at a bound first.
+long long RoundEven(long double x) { return std::llrint(std::clamp(x, -1.0e9L, 1.0e9L)); }
 
 bool ValidChannel(int ch) { return ch >= 0 && ch <= 2; }
 
 // The factor of the brightness builders: the integer percentage times 0.01, stored.
 long double BrightFactor(int b) {
-    const int k = (b + 127) * 100 / 127;
+    const long long k = ((long long)b + 127) * 100 / 127;
     return StoreReal48(Ext(k * 0.01L));
 }
 
@@ -111,13 +113,13 @@ void SetContrastLUT(TEditingState& st, int c, int ch) {
     uint8_t* t = st.Lut(ch);
     // p = k / 100; every entry is a multiple of 1/100, rounded exactly.
     if (c > 0) {
-        const long long k = (long long)(c + 127) * 100 / 127 - 100;
+        const long long k = ((long long)c + 127) * 100 / 127 - 100;
         for (int i = 0; i < 256; ++i) {
             const long long v = i > 127 ? 100LL * i + k * (i - 128) : 100LL * i - k * (127 - i);
             t[i] = Clamp(RoundDiv(v, 100));
         }
     } else {
-        const long long k = (long long)std::abs(c) * 100 / 127;
+        const long long k = std::llabs((long long)c) * 100 / 127;
         for (int i = 0; i < 256; ++i) {
             long long v;
             if (i > 127) {
@@ -138,13 +140,10 @@ void SetStretchLUT(TEditingState& st, int lo, int hi, int ch) {
     if (!ValidChannel(ch))
         return;
     uint8_t* t = st.Lut(ch);
-    if (hi > lo) {
-        for (int j = 0; j < hi - lo; ++j) {
-            const int e = lo + j;
-            if (e >= 0 && e <= 255)
-                t[e] = Clamp(RoundDiv(255LL * j, hi - lo));
-        }
-    }
+    const long long span = (long long)hi - lo;
+    // Ramp entries lo + j for j = 0 .. span - 1 that fall inside the table.
+    for (long long e = std::max<long long>(lo, 0); e < hi && e <= 255; ++e)
+        t[e] = Clamp(RoundDiv(255 * (e - lo), span));
     for (int i = 0; i <= lo && i <= 255; ++i)
         t[i] = 0;
     for (int i = hi < 0 ? 0 : hi; i <= 255; ++i)
@@ -156,7 +155,7 @@ void SetSupressLUT(TEditingState& st, int lo, int hi, int ch) {
         return;
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i < 256; ++i)
-        t[i] = Clamp(lo + RoundDiv((long long)i * (hi - lo), 255));
+        t[i] = Clamp(lo + RoundDiv(i * ((long long)hi - lo), 255));
 }
 
 void SetEqLUT(TEditingState& st, int centre, int width, int ch, int gain) {
@@ -169,13 +168,13 @@ void SetEqLUT(TEditingState& st, int centre, int width, int ch, int gain) {
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i < 256; ++i)
         t[i] = 0;
-    const int lo = centre - width;
-    const int hi = centre + width;
-    const long long peak = Clamp((long long)centre + std::abs(gain));
+    const long long lo = (long long)centre - width;
+    const long long hi = (long long)centre + width;
+    const long long peak = Clamp((long long)centre + std::llabs((long long)gain));
     const long long amplitude = peak - lo;
     const long double pi = 3.141592653589793238462643383279502884L;
-    for (int e = lo < 0 ? 0 : lo; e <= hi && e <= 255; ++e) {
-        const long double angle = Ext(Ext(pi * (e - lo)) / (2 * width));
+    for (long long e = std::max(lo, 0LL); e <= hi && e <= 255; ++e) {
+        const long double angle = Ext(Ext(pi * (e - lo)) / (2.0L * width));
         const long double v = StoreReal48(Ext(amplitude * Ext(std::sin(angle))));
         t[e] = Clamp((long long)std::trunc(v));
     }
@@ -201,11 +200,9 @@ void SetLoRemap(TEditingState& st, int lo, int hi, int ch) {
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i <= lo && i <= 255; ++i)
         t[i] = 0;
-    for (int i = 0; i < hi - lo; ++i) {
-        const int e = lo + i;
-        if (e >= 0 && e <= 255)
-            t[e] = Clamp(RoundDiv((long long)i * hi, hi - lo));
-    }
+    const long long span = (long long)hi - lo;
+    for (long long e = std::max<long long>(lo, 0); e < hi && e <= 255; ++e)
+        t[e] = Clamp(RoundDiv((e - lo) * hi, span));
 }
 
 void SetHiRemap(TEditingState& st, int hi, int lo, int ch) {
@@ -214,11 +211,9 @@ void SetHiRemap(TEditingState& st, int hi, int lo, int ch) {
     uint8_t* t = st.Lut(ch);
     for (int i = hi < 0 ? 0 : hi; i <= 255; ++i)
         t[i] = 255;
-    for (int i = 0; i < hi - lo; ++i) {
-        const int e = lo + i;
-        if (e >= 0 && e <= 255)
-            t[e] = Clamp(lo + RoundDiv((long long)i * (255 - lo), hi - lo));
-    }
+    const long long span = (long long)hi - lo;
+    for (long long e = std::max<long long>(lo, 0); e < hi && e <= 255; ++e)
+        t[e] = Clamp(lo + RoundDiv((e - lo) * (255LL - lo), span));
 }
 
 void ResetMaps(TEditingState& st) {

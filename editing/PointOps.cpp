@@ -281,7 +281,11 @@ void ParametricEQ(TDibGraphic& image, TEditingState& st, int ch) {
     ColorFilter(image, st);
 }
 
-void TuneHLS(TDibGraphic& image, TEditingState& st) { ColorTuneHLS(image, st.V1, st.V2, st.V3 * HlsScale / 999); }
+void TuneHLS(TDibGraphic& image, TEditingState& st) {
+    // Shifts beyond twice the scale act like twice the scale.
+    const int s = int(std::clamp((long long)st.V3 * HlsScale / 999, -2LL * HlsScale, 2LL * HlsScale));
+    ColorTuneHLS(image, st.V1, st.V2, s);
+}
 
 void ZeroShiftStarts(const TDibGraphic& image, int starts[3]) {
     starts[0] = starts[1] = starts[2] = 0;
@@ -308,9 +312,10 @@ void ZeroShiftStarts(const TDibGraphic& image, int starts[3]) {
 // ---- White balance ----
 
 void WhiteBalance(TDibGraphic& image, TEditingState& st, int v, const TWhiteColor& white) {
-    st.V1 = (v + 127) * (255 - white.R) / 255;
-    st.V2 = (v + 127) * (255 - white.G) / 255;
-    st.V3 = (v + 127) * (255 - white.B) / 255;
+    auto level = [v](int w) { return int(std::clamp(((long long)v + 127) * (255 - w) / 255, -100000LL, 100000LL)); };
+    st.V1 = level(white.R);
+    st.V2 = level(white.G);
+    st.V3 = level(white.B);
     st.WhiteBalanceValue = v;
     BrightnessRGB(image, st);
 }
@@ -344,6 +349,11 @@ void Negative(TDibGraphic& image) {
 
 void RgbMax(TDibGraphic& image) {
     ForEachPixel(image, [](uint8_t* p) { p[0] = p[1] = p[2] = std::max(p[0], std::max(p[1], p[2])); });
+}
+
+void Posterize(TDibGraphic& image, TEditingState& st, int n) {
+    st.PosterizeLevel = n;
+    LowRes(image, n);
 }
 
 void LowRes(TDibGraphic& image, int n) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <random>
 #include <vector>
@@ -331,6 +332,10 @@ TEST(PointOpsAppliersTest, TableOperationsThroughV1ToV3) {
     st.V1 = 0, st.V2 = 0, st.V3 = -999;
     TuneHLS(*tune, st);
     EXPECT_TRUE(Get(*tune, 0, 0) == (Rgb{125, 125, 125}));
+    st.V1 = INT_MIN, st.V2 = INT_MAX, st.V3 = INT_MIN; // out of range: limited, no overflow
+    TuneHLS(*tune, st);
+    EXPECT_TRUE(Get(*tune, 0, 0) == (Rgb{255, 255, 255}));
+    WhiteBalance(*tune, st, INT_MAX, TWhiteColor{0, 0, 0});
 }
 
 TEST(PointOpsAppliersTest, WhiteBalanceFromTheWhiteReference) {

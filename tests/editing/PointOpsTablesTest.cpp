@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -182,6 +183,34 @@ TEST(PointOpsTablesTest, MidToneAndRemaps) {
     SetHiRemap(st, 200, 100, chBlue);
     ExpectEntries(st.LUT_B, {{99, 7}, {100, 100}, {110, 116}, {130, 146}, {150, 178}, {200, 255}, {255, 255}},
                   "hi 100..200");
+}
+
+TEST(PointOpsTablesTest, ExtremeParametersFinishWithinTheTables) {
+    // Out-of-range values (as a hand-edited batch line could carry) neither
+    // overflow nor run long: only entries inside the table are computed.
+    const int extremes[] = {INT_MIN, -1000000, -128, 0, 256, 1000000, INT_MAX};
+    TEditingState st;
+    for (int a : extremes)
+        for (int b : extremes) {
+            SetGammaLUT(st, a, chRed);
+            SetBrightLUT(st, a, chGreen);
+            SetBrightLUTex(st, a, chBlue);
+            SetShiftLUT(st, a, chRed);
+            SetContrastLUT(st, a, chGreen);
+            SetStretchLUT(st, a, b, chBlue);
+            SetSupressLUT(st, a, b, chRed);
+            SetEqLUT(st, a, b, chGreen, a);
+            SetEqLUT(st, 128, b, chGreen, a);
+            SetMidToneLUT(st, a);
+            SetLoRemap(st, a, b, chBlue);
+            SetHiRemap(st, a, b, chRed);
+            SetGammaLUT(st, 100, a); // no such channel: nothing happens
+        }
+    SetBrightLUTex(st, INT_MAX, chBlue);
+    EXPECT_EQ(st.WideLUT_B[0], 0);
+    EXPECT_EQ(st.WideLUT_B[255], 65535);
+    SetStretchLUT(st, INT_MIN, INT_MAX, chRed); // a nearly flat middle
+    ExpectEntries(st.LUT_R, {{0, 128}, {255, 128}}, "full int range");
 }
 
 } // namespace
