@@ -3,6 +3,7 @@
 // squares in extended precision) and the brightest / darkest channel slots.
 #pragma once
 
+#include "editing/EditingState.h"
 #include "image/DibGraphic.h"
 
 #include <cstdint>
@@ -75,5 +76,9 @@ void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturat
 // squares of the pixels with grey level 16..240 (the sums in the brightest
 // slot); median and mode over 16..240.
 void DoCalcMidtones(const TDibGraphic& image, THistogramSet& hist);
+
+// The channel tables as curves for the histogram display: red, green and
+// blue series = the three tables, grey = identity, peak 255.
+void LUT2Histogram(const TEditingState& st, THistogramSet& hist);
 
 } // namespace lumora
