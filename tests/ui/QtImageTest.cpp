@@ -1,4 +1,5 @@
 #include "platform/qt/QtImage.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDrawing.h"
 
 #include "UiTestSupport.h"
@@ -87,6 +88,22 @@ TEST(QtImage, FromQImageKeepsPixelsAndPaletteFormats) {
     ASSERT_TRUE(FromQImage(clear, flat));
     EXPECT_EQ(flat.GetPixel(1, 1), MakeColor(255, 255, 255));
     EXPECT_FALSE(FromQImage(QImage(), flat));
+}
+
+TEST(QtClipboard, PictureGoesThroughTheClipboardUnchanged) {
+    TDibGraphic dib;
+    Fill(dib, 6, 5, ifRGB24);
+    ASSERT_TRUE(ImgToClipboard(dib));
+    ASSERT_TRUE(ClipboardHasImage());
+    TDibGraphic back;
+    ASSERT_TRUE(ImgFromClipboard(back));
+    ASSERT_EQ(back.Width(), 6);
+    ASSERT_EQ(back.Height(), 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(back.GetPixel(x, y), dib.GetPixel(x, y));
+    TDibGraphic empty;
+    EXPECT_FALSE(ImgToClipboard(empty));
 }
 
 TEST(QtDrawing, DrawsInPictureCoordinatesOnTheRastersOwnMemory) {
