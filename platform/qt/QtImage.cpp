@@ -103,6 +103,9 @@ void DrawStoredRows(QPainter& painter, const QRectF& target, const QImage& store
     QRectF storedFrom(from.x(), stored.height() - from.y() - from.height(), from.width(),
                       from.height());
     painter.save();
+    // Unscaled, smoothing changes nothing but sends the flipped draw down
+    // Qt's slow transformed path (about 4x slower at 1280 x 800).
+    if (target.size() == from.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.translate(0, target.top() + target.bottom());
     painter.scale(1, -1);
     painter.drawImage(target, stored, storedFrom);

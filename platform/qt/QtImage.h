@@ -3,7 +3,10 @@
 // StoredRows* images share the raster's memory with no copy: rows in the
 // order they are stored, so a bottom-up raster appears upside down. Qt has no
 // negative row stride, so drawing puts the picture the right way up with a
-// flipping transform (DrawStoredRows) instead of copying. 4-bit rasters have
+// flipping transform (DrawStoredRows) instead of copying. Measured with a
+// 4000 x 3000 picture into 1280 x 800: fitted, the flipped draw costs what an
+// unflipped one does (4.4 vs 4.3 ms nearest, 24 vs 21 ms smooth) where a
+// flipped copy per draw costs 44 ms; unscaled, 4.1 vs 2.9 ms. 4-bit rasters have
 // no Qt format and are converted to an 8-bit copy.
 #pragma once
 
