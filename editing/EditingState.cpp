@@ -13,12 +13,12 @@ TEditingState::TEditingState() : random_(std::random_device{}()) {
 
 bool TEditingState::BufferMatches(const TDibGraphic& image) const {
     return Buffer && !Buffer->Empty() && !image.Empty() && Buffer->ImageFormat() == ifRGB24 &&
-           image.ImageFormat() == ifRGB24 && Buffer->Width() == image.Width() && Buffer->Height() == image.Height();
+           image.ImageFormat() == ifRGB24 && Buffer->Width() == image.Width() &&
+           Buffer->Height() == image.Height();
 }
 
 void ForceRGB24(TDibGraphic& image) {
-    if (image.Empty() || image.ImageFormat() == ifRGB24)
-        return;
+    if (image.Empty() || image.ImageFormat() == ifRGB24) return;
     const std::unique_ptr<TDibGraphic> wide = IncreaseColors(image, 24);
     image.Assign(wide.get());
 }

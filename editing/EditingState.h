@@ -43,8 +43,12 @@ public:
     // Table of a channel (0 red, 1 green, 2 blue; anything else: blue).
     uint8_t* Lut(int ch) { return ch == chRed ? LUT_R : ch == chGreen ? LUT_G : LUT_B; }
     const uint8_t* Lut(int ch) const { return ch == chRed ? LUT_R : ch == chGreen ? LUT_G : LUT_B; }
-    uint16_t* WideLut(int ch) { return ch == chRed ? WideLUT_R : ch == chGreen ? WideLUT_G : WideLUT_B; }
-    const uint16_t* WideLut(int ch) const { return ch == chRed ? WideLUT_R : ch == chGreen ? WideLUT_G : WideLUT_B; }
+    uint16_t* WideLut(int ch) {
+        return ch == chRed ? WideLUT_R : ch == chGreen ? WideLUT_G : WideLUT_B;
+    }
+    const uint16_t* WideLut(int ch) const {
+        return ch == chRed ? WideLUT_R : ch == chGreen ? WideLUT_G : WideLUT_B;
+    }
 
     // True when the buffer holds a 24-bit image of the given image's size
     // and the image itself is 24-bit.

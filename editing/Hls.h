@@ -57,12 +57,9 @@ inline int Hue(int p, int q, int h) {
         h += HlsScale;
     else if (h > HlsScale)
         h -= HlsScale;
-    if (h < 600)
-        return p + ((q - p) * h + 300) / 600;
-    if (h < 1800)
-        return q;
-    if (h < 2400)
-        return p + ((q - p) * (2400 - h) + 300) / 600;
+    if (h < 600) return p + ((q - p) * h + 300) / 600;
+    if (h < 1800) return q;
+    if (h < 2400) return p + ((q - p) * (2400 - h) + 300) / 600;
     return p;
 }
 } // namespace hls_detail
@@ -74,14 +71,17 @@ inline void HlsToRgb(int h, int l, int s, int& r, int& g, int& b) {
         r = g = b = l * 255 / HlsScale;
         return;
     }
-    const int m2 = l <= 1800 ? (l * (HlsScale + s) + 1800) / HlsScale : l + s - (l * s + 1800) / HlsScale;
+    const int m2 =
+        l <= 1800 ? (l * (HlsScale + s) + 1800) / HlsScale : l + s - (l * s + 1800) / HlsScale;
     const int m1 = 2 * l - m2;
     r = (hls_detail::Hue(m1, m2, h + 1200) * 255 + 1800) / HlsScale;
     g = (hls_detail::Hue(m1, m2, h) * 255 + 1800) / HlsScale;
     b = (hls_detail::Hue(m1, m2, h - 1200) * 255 + 1800) / HlsScale;
 }
 
-inline unsigned char HlsByte(int v) { return static_cast<unsigned char>(v > 255 ? 255 : v < 0 ? 0 : v); }
+inline unsigned char HlsByte(int v) {
+    return static_cast<unsigned char>(v > 255 ? 255 : v < 0 ? 0 : v);
+}
 
 // Writes the HLS triple into a blue-green-red pixel.
 inline void HlsToPixel(int h, int l, int s, unsigned char* bgr) {
@@ -92,6 +92,8 @@ inline void HlsToPixel(int h, int l, int s, unsigned char* bgr) {
     bgr[2] = HlsByte(r);
 }
 
-inline THls PixelToHls(const unsigned char* bgr) { return RgbToHls(bgr[2], bgr[1], bgr[0]); }
+inline THls PixelToHls(const unsigned char* bgr) {
+    return RgbToHls(bgr[2], bgr[1], bgr[0]);
+}
 
 } // namespace lumora

@@ -16,15 +16,16 @@ long double Ext(long double x) {
     if constexpr (LDBL_MANT_DIG == 64) {
         return x;
     } else {
-        if (x == 0 || !std::isfinite(x))
-            return x;
+        if (x == 0 || !std::isfinite(x)) return x;
         int e;
         const long double m = std::frexp(x, &e);
         return std::ldexp(std::nearbyint(std::ldexp(m, 64)), e - 64);
     }
 }
 
-uint8_t Clamp(long long v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+uint8_t Clamp(long long v) {
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // num / den rounded to the nearest integer, ties to even; den > 0.
 long long RoundDiv(long long num, long long den) {
@@ -32,16 +33,19 @@ long long RoundDiv(long long num, long long den) {
     const long long n = negative ? -num : num;
     long long q = n / den;
     const long long r = n % den;
-    if (2 * r > den || (2 * r == den && (q & 1)))
-        ++q;
+    if (2 * r > den || (2 * r == den && (q & 1))) ++q;
     return negative ? -q : q;
 }
 
 // Round half to even of a real value (the conversion to a table entry);
 // values far outside any table are held at a bound first.
-long long RoundEven(long double x) { return std::llrint(std::clamp(x, -1.0e9L, 1.0e9L)); }
+long long RoundEven(long double x) {
+    return std::llrint(std::clamp(x, -1.0e9L, 1.0e9L));
+}
 
-bool ValidChannel(int ch) { return ch >= 0 && ch <= 2; }
+bool ValidChannel(int ch) {
+    return ch >= 0 && ch <= 2;
+}
 
 // The factor of the brightness builders: the integer percentage times 0.01, stored.
 long double BrightFactor(int b) {
@@ -60,19 +64,16 @@ long long PowerEntry(int i, int scale, int g) {
 } // namespace
 
 long double StoreReal48(long double x) {
-    if (x == 0 || !std::isfinite(x))
-        return x;
+    if (x == 0 || !std::isfinite(x)) return x;
     int e;
-    const long double m = std::frexp(x, &e);            // 0.5 <= |m| < 1
+    const long double m = std::frexp(x, &e);               // 0.5 <= |m| < 1
     const long double top = std::round(std::ldexp(m, 40)); // halves away from zero
     return std::ldexp(top, e - 40);
 }
 
 void SetGammaLUT(TEditingState& st, int g, int ch) {
-    if (!ValidChannel(ch))
-        return;
-    if (g < 1)
-        g = 1;
+    if (!ValidChannel(ch)) return;
+    if (g < 1) g = 1;
     uint8_t* t = st.Lut(ch);
     t[0] = 0;
     for (int i = 1; i < 256; ++i)
@@ -80,8 +81,7 @@ void SetGammaLUT(TEditingState& st, int g, int ch) {
 }
 
 void SetBrightLUT(TEditingState& st, int b, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     const long double f = BrightFactor(b);
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i < 256; ++i)
@@ -89,8 +89,7 @@ void SetBrightLUT(TEditingState& st, int b, int ch) {
 }
 
 void SetBrightLUTex(TEditingState& st, int b, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     const long double f = BrightFactor(b);
     uint16_t* t = st.WideLut(ch);
     for (int i = 0; i < 256; ++i) {
@@ -100,16 +99,14 @@ void SetBrightLUTex(TEditingState& st, int b, int ch) {
 }
 
 void SetShiftLUT(TEditingState& st, int s, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i < 256; ++i)
         t[i] = Clamp((long long)i + s);
 }
 
 void SetContrastLUT(TEditingState& st, int c, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     uint8_t* t = st.Lut(ch);
     // p = k / 100; every entry is a multiple of 1/100, rounded exactly.
     if (c > 0) {
@@ -124,12 +121,10 @@ void SetContrastLUT(TEditingState& st, int c, int ch) {
             long long v;
             if (i > 127) {
                 v = 100LL * i - k * (i - 128);
-                if (v < 12800)
-                    v = 12800;
+                if (v < 12800) v = 12800;
             } else {
                 v = 100LL * i + k * (127 - i);
-                if (v > 12800)
-                    v = 12800;
+                if (v > 12800) v = 12800;
             }
             t[i] = Clamp(RoundDiv(v, 100));
         }
@@ -137,8 +132,7 @@ void SetContrastLUT(TEditingState& st, int c, int ch) {
 }
 
 void SetStretchLUT(TEditingState& st, int lo, int hi, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     uint8_t* t = st.Lut(ch);
     const long long span = (long long)hi - lo;
     // Ramp entries lo + j for j = 0 .. span - 1 that fall inside the table.
@@ -151,8 +145,7 @@ void SetStretchLUT(TEditingState& st, int lo, int hi, int ch) {
 }
 
 void SetSupressLUT(TEditingState& st, int lo, int hi, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i < 256; ++i)
         t[i] = Clamp(lo + RoundDiv(i * ((long long)hi - lo), 255));
@@ -163,8 +156,7 @@ void SetEqLUT(TEditingState& st, int centre, int width, int ch, int gain) {
         ResetMaps(st);
         return;
     }
-    if (!ValidChannel(ch) || width <= 0)
-        return;
+    if (!ValidChannel(ch) || width <= 0) return;
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i < 256; ++i)
         t[i] = 0;
@@ -186,8 +178,7 @@ void SetEqLUT(TEditingState& st, int centre, int width, int ch, int gain) {
 }
 
 void SetMidToneLUT(TEditingState& st, int g) {
-    if (g < 1)
-        g = 1;
+    if (g < 1) g = 1;
     uint8_t* t = st.LUT_G;
     t[0] = 0;
     for (int i = 1; i < 128; ++i)
@@ -195,8 +186,7 @@ void SetMidToneLUT(TEditingState& st, int g) {
 }
 
 void SetLoRemap(TEditingState& st, int lo, int hi, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     uint8_t* t = st.Lut(ch);
     for (int i = 0; i <= lo && i <= 255; ++i)
         t[i] = 0;
@@ -206,8 +196,7 @@ void SetLoRemap(TEditingState& st, int lo, int hi, int ch) {
 }
 
 void SetHiRemap(TEditingState& st, int hi, int lo, int ch) {
-    if (!ValidChannel(ch))
-        return;
+    if (!ValidChannel(ch)) return;
     uint8_t* t = st.Lut(ch);
     for (int i = hi < 0 ? 0 : hi; i <= 255; ++i)
         t[i] = 255;

@@ -15,14 +15,13 @@ const char* const BufferMismatchWarning =
 namespace {
 
 bool IsRgb24(const TDibGraphic& image) {
-    return !image.Empty() && image.ImageFormat() == ifRGB24 && image.Width() > 0 && image.Height() > 0;
+    return !image.Empty() && image.ImageFormat() == ifRGB24 && image.Width() > 0 &&
+           image.Height() > 0;
 }
 
 // Calls f(bgr) for every pixel; rows are independent of each other.
-template <class F>
-void ForEachPixel(TDibGraphic& image, F f) {
-    if (!IsRgb24(image))
-        return;
+template <class F> void ForEachPixel(TDibGraphic& image, F f) {
+    if (!IsRgb24(image)) return;
     const int w = image.Width();
     for (int y = 0; y < image.Height(); ++y) {
         uint8_t* p = image.ScanLine(y);
@@ -32,7 +31,8 @@ void ForEachPixel(TDibGraphic& image, F f) {
 }
 
 // Runs the three byte tables over count pixels starting at p.
-void ApplyByteTables(uint8_t* p, size_t count, const uint8_t* tb, const uint8_t* tg, const uint8_t* tr) {
+void ApplyByteTables(uint8_t* p, size_t count, const uint8_t* tb, const uint8_t* tg,
+                     const uint8_t* tr) {
     for (size_t i = 0; i < count; ++i, p += 3) {
         p[0] = tb[p[0]];
         p[1] = tg[p[1]];
@@ -66,8 +66,8 @@ struct TPairTables {
 
 constexpr size_t PairTablePixels = size_t(1) << 18;
 
-void ApplyPairTables(uint8_t* p, size_t count, const TPairTables& pt, const uint8_t* tb, const uint8_t* tg,
-                     const uint8_t* tr) {
+void ApplyPairTables(uint8_t* p, size_t count, const TPairTables& pt, const uint8_t* tb,
+                     const uint8_t* tg, const uint8_t* tr) {
     const uint16_t* bg = pt.bg();
     const uint16_t* rb = pt.rb();
     const uint16_t* gr = pt.gr();
@@ -84,15 +84,15 @@ void ApplyPairTables(uint8_t* p, size_t count, const TPairTables& pt, const uint
         std::memcpy(p + 2, &b, 2);
         std::memcpy(p + 4, &c, 2);
     }
-    if (i < count)
-        ApplyByteTables(p, count - i, tb, tg, tr);
+    if (i < count) ApplyByteTables(p, count - i, tb, tg, tr);
 }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the pair tables index little-endian byte pairs");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the pair tables index little-endian byte pairs");
 
-void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* lutG, const uint8_t* lutR) {
-    if (!IsRgb24(image))
-        return;
+void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* lutG,
+                        const uint8_t* lutR) {
+    if (!IsRgb24(image)) return;
     const size_t w = size_t(image.Width());
     const int h = image.Height();
     // Private copies: the compiler then knows the stores cannot change them.
@@ -117,7 +117,9 @@ void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* 
             ApplyPairTables(image.ScanLine(y), w, pairs, tb, tg, tr);
 }
 
-uint8_t Min255(int v) { return uint8_t(v > 255 ? 255 : v); }
+uint8_t Min255(int v) {
+    return uint8_t(v > 255 ? 255 : v);
+}
 
 // Channel means over all pixels, rounded half to even (red, green, blue).
 void ChannelMeans(const TDibGraphic& image, int means[3]) {
@@ -132,13 +134,11 @@ void ChannelMeans(const TDibGraphic& image, int means[3]) {
         }
     }
     uint64_t n = uint64_t(w) * uint64_t(image.Height());
-    if (n == 0)
-        n = 1;
+    if (n == 0) n = 1;
     for (int c = 0; c < 3; ++c) {
         uint64_t q = sums[c] / n;
         const uint64_t r = sums[c] % n;
-        if (2 * r > n || (2 * r == n && (q & 1)))
-            ++q;
+        if (2 * r > n || (2 * r == n && (q & 1))) ++q;
         means[c] = int(q);
     }
 }
@@ -156,7 +156,9 @@ int MeanLightness(const TDibGraphic& image) {
     return int(sum / (n ? n : 1));
 }
 
-int Limit(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int Limit(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 // A search never needs more steps than this; it bounds the loop on any input.
 constexpr int MaxConformSteps = 200;
@@ -165,9 +167,13 @@ constexpr int MaxConformSteps = 200;
 
 // ---- Appliers ----
 
-void ColorFilter(TDibGraphic& image, const TEditingState& st) { ApplyTablesToImage(image, st.LUT_B, st.LUT_G, st.LUT_R); }
+void ColorFilter(TDibGraphic& image, const TEditingState& st) {
+    ApplyTablesToImage(image, st.LUT_B, st.LUT_G, st.LUT_R);
+}
 
-void ColorFilterBitmap(TDibGraphic& bitmap, const TEditingState& st) { ColorFilter(bitmap, st); }
+void ColorFilterBitmap(TDibGraphic& bitmap, const TEditingState& st) {
+    ColorFilter(bitmap, st);
+}
 
 void NegColorFilter(TDibGraphic& image, const TEditingState& st) {
     uint8_t nb[256], ng[256], nr[256];
@@ -283,14 +289,14 @@ void ParametricEQ(TDibGraphic& image, TEditingState& st, int ch) {
 
 void TuneHLS(TDibGraphic& image, TEditingState& st) {
     // Shifts beyond twice the scale act like twice the scale.
-    const int s = int(std::clamp((long long)st.V3 * HlsScale / 999, -2LL * HlsScale, 2LL * HlsScale));
+    const int s =
+        int(std::clamp((long long)st.V3 * HlsScale / 999, -2LL * HlsScale, 2LL * HlsScale));
     ColorTuneHLS(image, st.V1, st.V2, s);
 }
 
 void ZeroShiftStarts(const TDibGraphic& image, int starts[3]) {
     starts[0] = starts[1] = starts[2] = 0;
-    if (!IsRgb24(image))
-        return;
+    if (!IsRgb24(image)) return;
     uint64_t counts[3][256] = {};
     const int w = image.Width();
     for (int y = 0; y < image.Height(); ++y) {
@@ -312,7 +318,9 @@ void ZeroShiftStarts(const TDibGraphic& image, int starts[3]) {
 // ---- White balance ----
 
 void WhiteBalance(TDibGraphic& image, TEditingState& st, int v, const TWhiteColor& white) {
-    auto level = [v](int w) { return int(std::clamp(((long long)v + 127) * (255 - w) / 255, -100000LL, 100000LL)); };
+    auto level = [v](int w) {
+        return int(std::clamp(((long long)v + 127) * (255 - w) / 255, -100000LL, 100000LL));
+    };
     st.V1 = level(white.R);
     st.V2 = level(white.G);
     st.V3 = level(white.B);
@@ -337,8 +345,7 @@ void AutoBalance(TDibGraphic& image, TEditingState& st, const TWhiteColor& white
 // ---- Fixed per-pixel operations ----
 
 void Negative(TDibGraphic& image) {
-    if (!IsRgb24(image))
-        return;
+    if (!IsRgb24(image)) return;
     const size_t n = size_t(image.Width()) * 3;
     for (int y = 0; y < image.Height(); ++y) {
         uint8_t* p = image.ScanLine(y);
@@ -348,7 +355,8 @@ void Negative(TDibGraphic& image) {
 }
 
 void RgbMax(TDibGraphic& image) {
-    ForEachPixel(image, [](uint8_t* p) { p[0] = p[1] = p[2] = std::max(p[0], std::max(p[1], p[2])); });
+    ForEachPixel(image,
+                 [](uint8_t* p) { p[0] = p[1] = p[2] = std::max(p[0], std::max(p[1], p[2])); });
 }
 
 void Posterize(TDibGraphic& image, TEditingState& st, int n) {
@@ -359,8 +367,7 @@ void Posterize(TDibGraphic& image, TEditingState& st, int n) {
 void LowRes(TDibGraphic& image, int n) {
     static const uint8_t masks[] = {192, 224, 240, 248, 252};
     const uint8_t mask = n >= 2 && n <= 6 ? masks[n - 2] : 254;
-    if (!IsRgb24(image))
-        return;
+    if (!IsRgb24(image)) return;
     const size_t count = size_t(image.Width()) * 3;
     for (int y = 0; y < image.Height(); ++y) {
         uint8_t* p = image.ScanLine(y);
@@ -397,8 +404,7 @@ void UnWashMore(TDibGraphic& image) {
 }
 
 void ZeroMap(TDibGraphic& image, TEditingState& st) {
-    if (!IsRgb24(image))
-        return;
+    if (!IsRgb24(image)) return;
     bool used[3][256] = {};
     const int w = image.Width();
     for (int y = 0; y < image.Height(); ++y) {
@@ -414,8 +420,7 @@ void ZeroMap(TDibGraphic& image, TEditingState& st) {
         int below = 0;
         for (int i = 0; i < 256; ++i) {
             t[i] = uint8_t(below);
-            if (used[c][i])
-                ++below;
+            if (used[c][i]) ++below;
         }
     }
     ColorFilter(image, st);
@@ -436,8 +441,7 @@ void ColorTuneHLS(TDibGraphic& image, int hueShift, int lightnessShift, int satu
         // Any shift is accepted: the hue wraps as often as needed (3600 and 0
         // convert alike).
         int h = (c.H + hueShift % HlsScale) % HlsScale;
-        if (h < 0)
-            h += HlsScale;
+        if (h < 0) h += HlsScale;
         const int l = int(std::clamp<long long>((long long)c.L + lightnessShift, 0, HlsScale));
         const int s = int(std::clamp<long long>((long long)c.S + saturationShift, 0, HlsScale));
         HlsToPixel(h, l, s, p);
@@ -449,14 +453,12 @@ void ColorTuneHLS(TDibGraphic& image, int hueShift, int lightnessShift, int satu
 void Duplicate(const TDibGraphic& image, TEditingState& st) {
     auto copy = std::make_unique<TDibGraphic>();
     copy->Assign(&image);
-    if (copy->BitCount() == 4 || copy->BitCount() == 8)
-        ForceRGB24(*copy);
+    if (copy->BitCount() == 4 || copy->BitCount() == 8) ForceRGB24(*copy);
     st.Buffer = std::move(copy);
 }
 
 bool Swap(TDibGraphic& image, TEditingState& st) {
-    if (!st.Buffer || st.Buffer->Empty())
-        return false;
+    if (!st.Buffer || st.Buffer->Empty()) return false;
     auto previous = std::make_unique<TDibGraphic>();
     previous->Assign(&image);
     image.Assign(st.Buffer.get());
@@ -465,8 +467,7 @@ bool Swap(TDibGraphic& image, TEditingState& st) {
 }
 
 bool CombineWithBuffer(TDibGraphic& image, const TEditingState& st, TCombineMode mode) {
-    if (!st.BufferMatches(image))
-        return false;
+    if (!st.BufferMatches(image)) return false;
     const TDibGraphic& buffer = *st.Buffer;
     const size_t n = size_t(image.Width()) * 3;
     for (int y = 0; y < image.Height(); ++y) {
@@ -500,8 +501,7 @@ bool CombineWithBuffer(TDibGraphic& image, const TEditingState& st, TCombineMode
 
 bool MeasureDifference(const TDibGraphic& image, const TEditingState& st, uint64_t& sumOfSquares) {
     sumOfSquares = 0;
-    if (!st.BufferMatches(image))
-        return false;
+    if (!st.BufferMatches(image)) return false;
     const size_t n = size_t(image.Width()) * 3;
     for (int y = 0; y < image.Height(); ++y) {
         const uint8_t* a = st.Buffer->ScanLine(y);
@@ -519,8 +519,7 @@ bool MeasureDifference(const TDibGraphic& image, const TEditingState& st, uint64
 // ---- Gamma ----
 
 void DoGamma(TDibGraphic& image, TEditingState& st, int gamma) {
-    if (image.Empty() || image.BitCount() < 3)
-        return;
+    if (image.Empty() || image.BitCount() < 3) return;
     ForceRGB24(image);
     for (int c = 0; c < 3; ++c)
         SetGammaLUT(st, gamma, c);
@@ -528,8 +527,7 @@ void DoGamma(TDibGraphic& image, TEditingState& st, int gamma) {
 }
 
 void DoConformGammaRGB(TDibGraphic& image, TEditingState& st) {
-    if (!IsRgb24(image))
-        return;
+    if (!IsRgb24(image)) return;
     const int targets[3] = {Limit(st.V1, 1, 255), Limit(st.V2, 1, 255), Limit(st.V3, 1, 255)};
     TDibGraphic original;
     original.Assign(&image);
@@ -545,8 +543,7 @@ void DoConformGammaRGB(TDibGraphic& image, TEditingState& st) {
         ColorFilterBitmap(image, st);
         ChannelMeans(image, means);
         for (int c = 0; c < 3; ++c) {
-            if (settled[c])
-                continue;
+            if (settled[c]) continue;
             if (std::abs(means[c] - targets[c]) < 3 || gammas[c] < 26 || gammas[c] > 249)
                 settled[c] = true;
             else if (means[c] > targets[c])
@@ -554,15 +551,13 @@ void DoConformGammaRGB(TDibGraphic& image, TEditingState& st) {
             else
                 gammas[c] += gammas[c] / 4;
         }
-        if ((settled[0] && settled[1] && settled[2]) || step >= MaxConformSteps)
-            break;
+        if ((settled[0] && settled[1] && settled[2]) || step >= MaxConformSteps) break;
         std::memcpy(image.Bits(), original.Bits(), image.ImageSize());
     }
 }
 
 void DoConformGamma(TDibGraphic& image, TEditingState& st) {
-    if (!IsRgb24(image))
-        return;
+    if (!IsRgb24(image)) return;
     const int target = Limit(st.V1, 1, 255);
     TDibGraphic original;
     original.Assign(&image);

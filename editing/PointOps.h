@@ -62,10 +62,11 @@ void AutoBalance(TDibGraphic& image, TEditingState& st, const TWhiteColor& white
 
 // ---- Fixed per-pixel operations ----
 
-void Negative(TDibGraphic& image);          // b ← 255 − b
-void RgbMax(TDibGraphic& image);            // every channel ← max(R, G, B)
-void LowRes(TDibGraphic& image, int n);     // posterize to n bits (2..6; 7 bits otherwise)
-void Posterize(TDibGraphic& image, TEditingState& st, int n); // LowRes, n remembered as the last level
+void Negative(TDibGraphic& image);      // b ← 255 − b
+void RgbMax(TDibGraphic& image);        // every channel ← max(R, G, B)
+void LowRes(TDibGraphic& image, int n); // posterize to n bits (2..6; 7 bits otherwise)
+void Posterize(TDibGraphic& image, TEditingState& st,
+               int n);                      // LowRes, n remembered as the last level
 void MultiplyRGB(TDibGraphic& image);       // Un-wash: c ← c × c div 255
 void MultiplyLuminance(TDibGraphic& image); // Attenuate: L ← L × L div 3600
 void UnWashMore(TDibGraphic& image);        // Un-cook

@@ -24,7 +24,9 @@ Rgb Get(const TDibGraphic& img, int x, int y) {
     const uint32_t c = img.GetPixel(x, y);
     return {int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
 }
-void Put(TDibGraphic& img, int x, int y, Rgb c) { img.SetPixel(x, y, MakeColor(c.r, c.g, c.b)); }
+void Put(TDibGraphic& img, int x, int y, Rgb c) {
+    img.SetPixel(x, y, MakeColor(c.r, c.g, c.b));
+}
 
 std::unique_ptr<TDibGraphic> RandomImage(int w, int h, unsigned seed) {
     auto img = std::make_unique<TDibGraphic>();
@@ -74,12 +76,14 @@ void ExpectSameImage(const TDibGraphic& a, const TDibGraphic& b, const char* wha
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) {
             const Rgb p = Get(a, x, y), q = Get(b, x, y);
-            ASSERT_TRUE(p == q) << what << " at " << x << "," << y << ": " << p.r << " " << p.g << " " << p.b
-                                << " vs " << q.r << " " << q.g << " " << q.b;
+            ASSERT_TRUE(p == q) << what << " at " << x << "," << y << ": " << p.r << " " << p.g
+                                << " " << p.b << " vs " << q.r << " " << q.g << " " << q.b;
         }
 }
 
-int Byte(int v) { return v > 255 ? 255 : v; }
+int Byte(int v) {
+    return v > 255 ? 255 : v;
+}
 
 Rgb FromHls(int h, int l, int s) {
     int r, g, b;
@@ -103,9 +107,14 @@ TEST(PointOpsAppliersTest, AppliersMatchThePerPixelReference) {
         std::function<Rgb(Rgb)> ref;
     };
     const Case cases[] = {
-        {"ColorFilter", [&](TDibGraphic& i) { ColorFilter(i, st); }, [&](Rgb c) { return Rgb{R[c.r], G[c.g], B[c.b]}; }},
+        {"ColorFilter", [&](TDibGraphic& i) { ColorFilter(i, st); },
+         [&](Rgb c) {
+             return Rgb{R[c.r], G[c.g], B[c.b]};
+         }},
         {"NegColorFilter", [&](TDibGraphic& i) { NegColorFilter(i, st); },
-         [&](Rgb c) { return Rgb{255 - R[255 - c.r], 255 - G[255 - c.g], 255 - B[255 - c.b]}; }},
+         [&](Rgb c) {
+             return Rgb{255 - R[255 - c.r], 255 - G[255 - c.g], 255 - B[255 - c.b]};
+         }},
         {"LuminanceFilter", [&](TDibGraphic& i) { LuminanceFilter(i, st); },
          [&](Rgb c) {
              const THls h = RgbToHls(c.r, c.g, c.b);
@@ -138,7 +147,9 @@ TEST(PointOpsAppliersTest, AppliersMatchThePerPixelReference) {
              return Rgb{f(c.r, e.r), f(c.g, e.g), f(c.b, e.b)};
          }},
         {"MultiplyRGB", [&](TDibGraphic& i) { MultiplyRGB(i); },
-         [&](Rgb c) { return Rgb{c.r * c.r / 255, c.g * c.g / 255, c.b * c.b / 255}; }},
+         [&](Rgb c) {
+             return Rgb{c.r * c.r / 255, c.g * c.g / 255, c.b * c.b / 255};
+         }},
         {"MultiplyLuminance", [&](TDibGraphic& i) { MultiplyLuminance(i); },
          [&](Rgb c) {
              const THls h = RgbToHls(c.r, c.g, c.b);
@@ -152,7 +163,10 @@ TEST(PointOpsAppliersTest, AppliersMatchThePerPixelReference) {
              const Rgb n = FromHls(h.H, std::min(3600, lm * lm / 3600), h.S);
              return Rgb{(c.r + n.r) / 2, (c.g + n.g) / 2, (c.b + n.b) / 2};
          }},
-        {"Negative", [&](TDibGraphic& i) { Negative(i); }, [&](Rgb c) { return Rgb{255 - c.r, 255 - c.g, 255 - c.b}; }},
+        {"Negative", [&](TDibGraphic& i) { Negative(i); },
+         [&](Rgb c) {
+             return Rgb{255 - c.r, 255 - c.g, 255 - c.b};
+         }},
         {"RgbMax", [&](TDibGraphic& i) { RgbMax(i); },
          [&](Rgb c) {
              const int m = std::max({c.r, c.g, c.b});
@@ -231,9 +245,11 @@ TEST(PointOpsAppliersTest, HlsConversion) {
         int h, l, s;
     };
     const Case cases[] = {
-        {{255, 0, 0}, 0, 1800, 3600},      {{0, 255, 0}, 1200, 1800, 3600}, {{0, 0, 255}, 2400, 1800, 3600},
-        {{128, 128, 128}, 2400, 1807, 0},  {{255, 255, 255}, 2400, 3600, 0}, {{0, 0, 0}, 2400, 0, 0},
-        {{255, 128, 0}, 301, 1800, 3600},  {{255, 0, 255}, 3000, 1800, 3600}, {{60, 40, 20}, 300, 565, 1800},
+        {{255, 0, 0}, 0, 1800, 3600},     {{0, 255, 0}, 1200, 1800, 3600},
+        {{0, 0, 255}, 2400, 1800, 3600},  {{128, 128, 128}, 2400, 1807, 0},
+        {{255, 255, 255}, 2400, 3600, 0}, {{0, 0, 0}, 2400, 0, 0},
+        {{255, 128, 0}, 301, 1800, 3600}, {{255, 0, 255}, 3000, 1800, 3600},
+        {{60, 40, 20}, 300, 565, 1800},
     };
     for (const Case& c : cases) {
         const THls h = RgbToHls(c.rgb.r, c.rgb.g, c.rgb.b);
@@ -304,7 +320,8 @@ TEST(PointOpsAppliersTest, TableOperationsThroughV1ToV3) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x) {
             const Rgb p = Get(*img, x, y);
-            ASSERT_TRUE((p.r == 127 || p.r == 128) && (p.g == 127 || p.g == 128) && (p.b == 127 || p.b == 128));
+            ASSERT_TRUE((p.r == 127 || p.r == 128) && (p.g == 127 || p.g == 128) &&
+                        (p.b == 127 || p.b == 128));
         }
     EXPECT_TRUE(Get(*img, 0, 0) == (Rgb{127, 127, 127}));
 
@@ -368,7 +385,7 @@ TEST(PointOpsAppliersTest, TwoImageOperations) {
         TCombineMode mode;
         Rgb first, second;
     } cases[] = {
-        {cmMultiply, {78, 0, 0}, {0, 64, 47}},       {cmMinimum, {100, 10, 0}, {0, 128, 60}},
+        {cmMultiply, {78, 0, 0}, {0, 64, 47}},        {cmMinimum, {100, 10, 0}, {0, 128, 60}},
         {cmMaximum, {200, 20, 255}, {255, 128, 200}}, {cmDifference, {27, 137, 255}, {0, 127, 255}},
         {cmSubtract, {0, 10, 255}, {0, 0, 140}},
     };
@@ -439,8 +456,7 @@ void ExpectTableMapping(const TDibGraphic& before, const TDibGraphic& after) {
             const Rgb p = Get(before, x, y), q = Get(after, x, y);
             const int in[3] = {p.r, p.g, p.b}, out[3] = {q.r, q.g, q.b};
             for (int c = 0; c < 3; ++c) {
-                if (map[c][in[c]] < 0)
-                    map[c][in[c]] = out[c];
+                if (map[c][in[c]] < 0) map[c][in[c]] = out[c];
                 ASSERT_EQ(map[c][in[c]], out[c]);
             }
         }
@@ -461,7 +477,8 @@ TEST(PointOpsAppliersTest, GammaConformance) {
         }
     EXPECT_NEAR(sums[0] / 256.0, 160, 3.5);
     EXPECT_NEAR(sums[1] / 256.0, 90, 3.5);
-    EXPECT_NEAR(sums[2] / 256.0, 190, 5); // stops at gamma 291: 255 / (1 + 1 / 2.91) on uniform noise
+    EXPECT_NEAR(sums[2] / 256.0, 190,
+                5); // stops at gamma 291: 255 / (1 + 1 / 2.91) on uniform noise
 
     auto dark = Solid(4, 4, {40, 40, 40});
     Put(*dark, 0, 0, {200, 10, 90});

@@ -25,7 +25,9 @@ void ExpectIdentity(const uint8_t* table) {
         ASSERT_EQ(table[i], i) << "entry " << i;
 }
 
-void Fill(uint8_t* table, uint8_t v) { std::memset(table, v, 256); }
+void Fill(uint8_t* table, uint8_t v) {
+    std::memset(table, v, 256);
+}
 
 TEST(PointOpsTablesTest, Real48StoreKeepsFortyBitsWithHalvesAwayFromZero) {
     const long double half = std::ldexp(1.0L, -40); // half a unit in the last place on [1, 2)
@@ -42,8 +44,9 @@ TEST(PointOpsTablesTest, Gamma) {
     SetGammaLUT(st, 100, chRed);
     ExpectIdentity(st.LUT_R);
     SetGammaLUT(st, 200, chGreen);
-    ExpectEntries(st.LUT_G, {{0, 0}, {1, 16}, {64, 128}, {255, 255}}, "g=200"); // 255·√(1/255) = 15.97
-    SetGammaLUT(st, 50, chBlue);                                                 // i² / 255
+    ExpectEntries(st.LUT_G, {{0, 0}, {1, 16}, {64, 128}, {255, 255}},
+                  "g=200");      // 255·√(1/255) = 15.97
+    SetGammaLUT(st, 50, chBlue); // i² / 255
     ExpectEntries(st.LUT_B, {{0, 0}, {1, 0}, {128, 64}, {200, 157}, {255, 255}}, "g=50");
     ExpectIdentity(st.LUT_R);
 }
@@ -54,7 +57,8 @@ TEST(PointOpsTablesTest, BrightnessFactorIsStoredBeforeTheProduct) {
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(st.LUT_R[i], 0);
     SetBrightLUT(st, 127, chGreen); // factor 2.0
-    ExpectEntries(st.LUT_G, {{0, 0}, {1, 2}, {100, 200}, {127, 254}, {128, 255}, {255, 255}}, "b=127");
+    ExpectEntries(st.LUT_G, {{0, 0}, {1, 2}, {100, 200}, {127, 254}, {128, 255}, {255, 255}},
+                  "b=127");
     SetBrightLUT(st, 0, chBlue);
     ExpectIdentity(st.LUT_B);
 
@@ -132,8 +136,10 @@ TEST(PointOpsTablesTest, StretchAndSupress) {
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(st.LUT_G[i], i < 100 ? 0 : 255) << i;
     SetStretchLUT(st, 10, 20, chBlue); // 25.5 per step
-    ExpectEntries(st.LUT_B, {{0, 0}, {10, 0}, {11, 26}, {13, 76}, {15, 128}, {19, 230}, {20, 255}, {255, 255}},
-                  "10..20");
+    ExpectEntries(
+        st.LUT_B,
+        {{0, 0}, {10, 0}, {11, 26}, {13, 76}, {15, 128}, {19, 230}, {20, 255}, {255, 255}},
+        "10..20");
     SetStretchLUT(st, 200, 50, chBlue); // only the two fills, 255 last
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(st.LUT_B[i], i < 50 ? 0 : 255) << i;
@@ -158,10 +164,13 @@ TEST(PointOpsTablesTest, ParametricEqualizer) {
 
     // Centre 0, band 127: lo = -127, amplitude 254; only indices 0..127 of the bump exist.
     SetEqLUT(st, 0, 127, chGreen, 127);
-    ExpectEntries(st.LUT_G, {{0, 253}, {127, 127}, {128, 128}, {255, 255}, {63, 190}, {42, 231}, {100, 127}}, "centre 0");
+    ExpectEntries(st.LUT_G,
+                  {{0, 253}, {127, 127}, {128, 128}, {255, 255}, {63, 190}, {42, 231}, {100, 127}},
+                  "centre 0");
     // sin(π/6) = 1/2 exactly: amplitude 32 gives 16, whose square reaches 1 after div 255.
     SetEqLUT(st, 100, 9, chBlue, 23);
-    ExpectEntries(st.LUT_B, {{91, 91}, {94, 95}, {100, 104}, {106, 107}, {109, 109}, {90, 90}}, "bump");
+    ExpectEntries(st.LUT_B, {{91, 91}, {94, 95}, {100, 104}, {106, 107}, {109, 109}, {90, 90}},
+                  "bump");
     SetEqLUT(st, 100, 9, chBlue, -23);
     ExpectEntries(st.LUT_B, {{94, 93}, {100, 96}, {0, 0}}, "cut");
 }
@@ -181,7 +190,8 @@ TEST(PointOpsTablesTest, MidToneAndRemaps) {
 
     Fill(st.LUT_B, 7);
     SetHiRemap(st, 200, 100, chBlue);
-    ExpectEntries(st.LUT_B, {{99, 7}, {100, 100}, {110, 116}, {130, 146}, {150, 178}, {200, 255}, {255, 255}},
+    ExpectEntries(st.LUT_B,
+                  {{99, 7}, {100, 100}, {110, 116}, {130, 146}, {150, 178}, {200, 255}, {255, 255}},
                   "hi 100..200");
 }
 
