@@ -1,0 +1,453 @@
+#include "publish/BatchCommands.h"
+
+#include "editing/AutoCorrections.h"
+#include "editing/Filters3x3.h"
+#include "editing/FiltersFive.h"
+#include "editing/FiltersMedian.h"
+#include "editing/FiltersMisc.h"
+#include "editing/PointOps.h"
+
+#include <climits>
+
+namespace lumora {
+
+namespace {
+
+struct TRange {
+    int Lo = INT_MIN;
+    int Hi = INT_MAX;
+    bool Holds(int v) const { return v >= Lo && v <= Hi; }
+};
+
+constexpr TRange Any{};
+constexpr TRange Byte{0, 255};
+
+using THandler = TBatchOutcome (*)(TDibGraphic& image, TBatchSession& s, const TBatchLine& line);
+
+struct TCommand {
+    const char* Name;
+    TRange A, B, C;
+    THandler Run;
+};
+
+constexpr TBatchOutcome Done = TBatchOutcome::Done;
+
+TBatchOutcome Ran(bool ok) { return ok ? TBatchOutcome::Done : TBatchOutcome::Failed; }
+
+// Grey shades in place: each channel ← R × 3 div 10 + G × 6 div 10 + B div 10.
+void GreyInPlace(TDibGraphic& image) {
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* p = image.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x, p += 3) {
+            const int v = p[2] * 3 / 10 + p[1] * 6 / 10 + p[0] / 10;
+            p[0] = p[1] = p[2] = uint8_t(v);
+        }
+    }
+}
+
+// The single-slider dialogs leave their value in all of V1..V3.
+void SingleValue(TBatchSession& s, int v) { s.State.V1 = s.State.V2 = s.State.V3 = v; }
+
+const TCommand Commands[] = {
+    // ---- Tables and point operations ----
+    {"GAMMA", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         GammaRGB(im, s.State);
+         return Done;
+     }},
+    {"GAMMA_SUPRESS", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         GammaSupress(im, s.State);
+         return Done;
+     }},
+    {"GAMMA_SATURATION", {0, 500}, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         SingleValue(s, l.A);
+         GammaSaturation(im, s.State);
+         return Done;
+     }},
+    {"BRIGHTNESS", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         BrightnessRGB(im, s.State);
+         return Done;
+     }},
+    {"SHIFT", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         ShiftRGB(im, s.State);
+         return Done;
+     }},
+    {"CONTRAST", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         ContrastRGB(im, s.State);
+         return Done;
+     }},
+    {"ZERO", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         int starts[3];
+         ZeroShiftStarts(im, starts);
+         s.State.V1 = starts[0];
+         s.State.V2 = starts[1];
+         s.State.V3 = starts[2];
+         ShiftRGB(im, s.State);
+         return Done;
+     }},
+    {"WHITEBALANCE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         BrightnessRGB(im, s.State);
+         return Done;
+     }},
+    {"PARAMETRIC_EQ_ALL", Byte, {7, 127}, {-127, 127}, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         ParametricEQ(im, s.State, -1);
+         return Done;
+     }},
+    {"PARAMETRIC_EQ_RED", Byte, {7, 127}, {-127, 127}, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         ParametricEQ(im, s.State, chRed);
+         return Done;
+     }},
+    {"PARAMETRIC_EQ_GRN", Byte, {7, 127}, {-127, 127}, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         ParametricEQ(im, s.State, chGreen);
+         return Done;
+     }},
+    {"PARAMETRIC_EQ_BLU", Byte, {7, 127}, {-127, 127}, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         ParametricEQ(im, s.State, chBlue);
+         return Done;
+     }},
+    {"HLS", {-999, 999}, {-999, 999}, {-999, 999}, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         TuneHLS(im, s.State);
+         return Done;
+     }},
+    {"CONFORM_GAMMA_RGB", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         DoConformGammaRGB(im, s.State);
+         return Done;
+     }},
+    {"CONFORM_GAMMA", {1, 254}, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         DoConformGamma(im, s.State);
+         return Done;
+     }},
+    {"AUTO_BALANCE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         AutoBalance(im, s.State, WhiteMax(im));
+         return Done;
+     }},
+    {"AUTO_WHITE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         AutoWhite(im, s.State, WhiteMax(im));
+         return Done;
+     }},
+    {"ZEROMAP", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         ZeroMap(im, s.State);
+         return Done;
+     }},
+    {"NEGATIVE", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         Negative(im);
+         return Done;
+     }},
+    {"RGBMAX", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         RgbMax(im);
+         return Done;
+     }},
+    {"GRAYSCALE", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         GreyInPlace(im);
+         return Done;
+     }},
+    {"UNWASH", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         MultiplyRGB(im);
+         return Done;
+     }},
+    {"UNCOOK", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         UnWashMore(im);
+         return Done;
+     }},
+    {"ATTENUATE", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         MultiplyLuminance(im);
+         return Done;
+     }},
+    {"POSTERIZE", {2, 7}, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         s.State.PosterizeLevel = l.A;
+         LowRes(im, l.A);
+         return Done;
+     }},
+    {"REPLACE_RGB", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         MaskRGB(im, l.A, l.B, l.C, false);
+         return Done;
+     }},
+    {"REPLACE_RGBINV", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         MaskRGB(im, l.A, l.B, l.C, true);
+         return Done;
+     }},
+
+    // ---- Compositing buffer ----
+    {"DUPLICATE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         Duplicate(im, s.State);
+         return Done;
+     }},
+    {"SWAP", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         Swap(im, s.State);
+         return Done;
+     }},
+    {"MULTIPLY", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         CombineWithBuffer(im, s.State, cmMultiply);
+         return Done;
+     }},
+    {"MINIMUM", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         CombineWithBuffer(im, s.State, cmMinimum);
+         return Done;
+     }},
+    {"MAXIMUM", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         CombineWithBuffer(im, s.State, cmMaximum);
+         return Done;
+     }},
+    {"DIFFERENCE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         CombineWithBuffer(im, s.State, cmDifference);
+         return Done;
+     }},
+    {"SUBTRACT", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         CombineWithBuffer(im, s.State, cmSubtract);
+         return Done;
+     }},
+    {"AVERAGE", {1, 255}, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         s.State.V2 = l.A;
+         DoAverageBitmap(im, s.State.Buffer.get(), l.A);
+         return Done;
+     }},
+    {"INTERLACE", Any, {0, 1}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         DoAverageField(im, s.State.Buffer.get(), l.A, l.B);
+         return Done;
+     }},
+
+    // ---- Filters (slider values within the slider's range) ----
+    {"OUTLIER", {1, 255}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         GaussianBlur3x3(im, 255 - l.A, true, 8);
+         return Done;
+     }},
+    {"GAUSSIAN", {1, 255}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         GaussianBlur3x3(im, 255 - l.A, false, 9);
+         return Done;
+     }},
+    {"DEFOCUS", {1, 255}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         DeFocus(im, 255 - l.A);
+         return Done;
+     }},
+    {"SOFTEN", {1, 10}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         Soften(im, l.A);
+         return Done;
+     }},
+    {"DESPECKLE", {1, 9}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         Median(im, l.A, 0);
+         return Done;
+     }},
+    {"UNSPOT", {-8, 8}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         Median(im, 1, l.A);
+         return Done;
+     }},
+    {"MEANREMOVAL", {1, 8}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         MeanRemoval(im, l.A);
+         return Done;
+     }},
+    {"HIGHPASSMEDIUM", {1, 4}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         HighPassMedium(im, l.A);
+         return Done;
+     }},
+    {"HIGHPASSLIGHT", {1, 4}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         HighPassLight(im, l.A);
+         return Done;
+     }},
+    {"UNSHARPMASK", Byte, Byte, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         UnSharpGaussianBlur5x5(im, 255 - l.A, l.B);
+         return Done;
+     }},
+    {"CLEAN", Byte, Byte, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         SharpGaussianBlur5x5(im, l.A, l.B);
+         return Done;
+     }},
+    {"DEFOG", Byte, Byte, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         DoDefog(im, l.A, l.B);
+         return Done;
+     }},
+    {"MASK_EDGES", Byte, Byte, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         DoMaskEdges(im, l.A, l.B, s.State.Buffer.get());
+         return Done;
+     }},
+    {"DESCREEN_LIGHT", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         Soften(im, 7);
+         return Done;
+     }},
+    {"DESCREEN_MEDIUM", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         DeScreen5x5(im, 0);
+         return Done;
+     }},
+    {"DESCREEN_STRONG", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         DeScreen5x5(im, 1);
+         return Done;
+     }},
+    {"DESCREEN_HIGH", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         DeScreen5x5(im, 2);
+         return Done;
+     }},
+    {"ENRICH", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) { return Ran(Enrich(im)); }},
+    {"DELACE", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) { return Ran(DeLace(im)); }},
+    {"MOSAIC", {2, 16}, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         Tile(im, l.A);
+         return Done;
+     }},
+    {"ARTIFACT", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         AddArtifact(im, l.A);
+         return Done;
+     }},
+    {"AIRBRUSH", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         AirBrush(im, l.A, l.B, l.C);
+         return Done;
+     }},
+
+    // ---- Measured corrections ----
+    {"ENHANCE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         EnhanceApply(im, s.State, ecGlobal);
+         return Done;
+     }},
+    {"SUPRESS", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         EnhanceApply(im, s.State, ecSupress);
+         return Done;
+     }},
+    {"LIGHTING", Byte, Byte, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         EnhanceApply(im, s.State, ecLighting);
+         return Done;
+     }},
+    {"SATURATION", Byte, Byte, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         EnhanceApply(im, s.State, ecSaturation);
+         return Done;
+     }},
+    {"SHADOWS", Byte, Byte, Byte, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         EnhanceApply(im, s.State, ecShadows);
+         return Done;
+     }},
+    {"HIGHLIGHTS", Byte, Byte, Byte, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         EnhanceApply(im, s.State, ecHighlights);
+         return Done;
+     }},
+    {"MAP_EQ", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         MapBatch(im, s.State, s.Histogram, mcEqualize, l.A, l.B);
+         return Done;
+     }},
+    {"MAP_RED", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         MapBatch(im, s.State, s.Histogram, mcRed, l.A, l.B);
+         return Done;
+     }},
+    {"MAP_GRN", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         MapBatch(im, s.State, s.Histogram, mcGreen, l.A, l.B);
+         return Done;
+     }},
+    {"MAP_BLU", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         MapBatch(im, s.State, s.Histogram, mcBlue, l.A, l.B);
+         return Done;
+     }},
+    {"MAP_LIT", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         MapBatch(im, s.State, s.Histogram, mcLighting, l.A, l.B);
+         return Done;
+     }},
+    {"MAP_SAT", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         MapBatch(im, s.State, s.Histogram, mcSaturation, l.A, l.B);
+         return Done;
+     }},
+    {"MAP_RGB", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         MapBatch(im, s.State, s.Histogram, mcRGB, l.A, l.B);
+         return Done;
+     }},
+    {"CONFORM_RED", {1, 254}, {1, 254}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         ConformSeries(im, s.State, s.Histogram, 0, l.A, l.B);
+         return Done;
+     }},
+    {"CONFORM_GRN", {1, 254}, {1, 254}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         ConformSeries(im, s.State, s.Histogram, 1, l.A, l.B);
+         return Done;
+     }},
+    {"CONFORM_BLU", {1, 254}, {1, 254}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         ConformSeries(im, s.State, s.Histogram, 2, l.A, l.B);
+         return Done;
+     }},
+    {"CONFORM_LIT", {1, 254}, {1, 254}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         ConformSeries(im, s.State, s.Histogram, -1, l.A, l.B);
+         return Done;
+     }},
+    {"CONFORM_SAT", {1, 254}, {1, 254}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         ConformSeries(im, s.State, s.Histogram, -2, l.A, l.B);
+         return Done;
+     }},
+    {"LIMIT_ALL", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         LimitIntensities(im, s.State, s.Histogram, -1);
+         return Done;
+     }},
+    {"LIMIT_RED", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         LimitIntensities(im, s.State, s.Histogram, 0);
+         return Done;
+     }},
+    {"LIMIT_GRN", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         LimitIntensities(im, s.State, s.Histogram, 1);
+         return Done;
+     }},
+    {"LIMIT_BLU", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         LimitIntensities(im, s.State, s.Histogram, 2);
+         return Done;
+     }},
+    {"AUTO_CONTRAST", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         AutoContrast(im, s.State, s.Histogram);
+         return Done;
+     }},
+    {"AUTO_LIGHTING", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         AutoLighting(im, s.State, s.Histogram);
+         return Done;
+     }},
+    {"AUTO_SATURATE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         AutoSaturation(im, s.State, s.Histogram);
+         return Done;
+     }},
+    {"AUTO_GAMMA", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         AutoGamma(im, s.State, s.Histogram);
+         return Done;
+     }},
+    {"AUTO_FLASH", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         AutoFlash(im, s.State, s.Histogram, l.A);
+         return Done;
+     }},
+    {"OPTIMIZE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         Optimize(im, s.State, s.Histogram);
+         return Done;
+     }},
+    {"NORMALIZE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         Normalize(im, s.State, s.Histogram);
+         return Done;
+     }},
+    {"EQUALIZE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         Equalize(im, s.State, s.Histogram);
+         return Done;
+     }},
+    {"CENTER", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         Center(im, s.State, s.Histogram);
+         return Done;
+     }},
+};
+
+const TCommand* FindCommand(const std::string& name) {
+    for (const TCommand& c : Commands)
+        if (name == c.Name) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image, TBatchSession& session) {
+    const TCommand* command = FindCommand(line.Command);
+    if (!command) return TBatchOutcome::Unknown;
+    if (!line.Valid || line.HasText) return TBatchOutcome::Skipped;
+    if (!command->A.Holds(line.A) || !command->B.Holds(line.B) || !command->C.Holds(line.C))
+        return TBatchOutcome::OutOfRange;
+    ForceRGB24(image);
+    if (image.Empty() || image.ImageFormat() != ifRGB24) return TBatchOutcome::Failed;
+    session.State.V1 = line.A;
+    session.State.V2 = line.B;
+    session.State.V3 = line.C;
+    return command->Run(image, session, line);
+}
+
+TBatchOutcome RunEditingLine(const std::string& line, TDibGraphic& image, TBatchSession& session) {
+    return RunEditingCommand(ParseBatchLine(line), image, session);
+}
+
+bool IsEditingCommand(const std::string& command) { return FindCommand(command) != nullptr; }
+
+std::vector<std::string> EditingCommandNames() {
+    std::vector<std::string> names;
+    for (const TCommand& c : Commands) names.emplace_back(c.Name);
+    return names;
+}
+
+} // namespace lumora

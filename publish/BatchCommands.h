@@ -1,0 +1,45 @@
+// The editing commands of a batch script: point operations, filters,
+// measurements and automatic corrections, each run on the current picture
+// with the arguments of its line. The file and view commands (SAVE, NEXT,
+// RELOAD, PROMPT, LOOP, ...) belong to the script runner, which hands every
+// other line here.
+#pragma once
+
+#include "editing/EditingState.h"
+#include "editing/Histogram.h"
+#include "image/DibGraphic.h"
+#include "publish/BatchLine.h"
+
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+enum class TBatchOutcome {
+    Done,       // the command ran
+    Skipped,    // an argument is not an integer: the line is skipped
+    OutOfRange, // an argument is outside the command's range: nothing happens
+    Unknown,    // not an editing command: nothing happens here
+    Failed,     // the command could not run (the imaging library refused)
+};
+
+// The editing state the commands share across the lines of a run.
+struct TBatchSession {
+    TEditingState State;
+    THistogramSet Histogram;
+};
+
+// Runs one parsed line on image: the picture is first brought to 24 bits,
+// V1..V3 take the line's arguments, then the command runs.
+TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image, TBatchSession& session);
+
+// Parses and runs a line.
+TBatchOutcome RunEditingLine(const std::string& line, TDibGraphic& image, TBatchSession& session);
+
+// True for the command words RunEditingCommand knows.
+bool IsEditingCommand(const std::string& command);
+
+// All of them, in table order.
+std::vector<std::string> EditingCommandNames();
+
+} // namespace lumora
