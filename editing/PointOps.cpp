@@ -42,8 +42,8 @@ void ApplyByteTables(uint8_t* p, size_t count, const uint8_t* tb, const uint8_t*
 
 // Two bytes per lookup: a pixel pair (six bytes) is three byte pairs whose
 // channels repeat blue-green, red-blue, green-red. Each pair table holds
-// both results of a pair; building them costs about as much as 200,000
-// byte lookups, so large images only.
+// both results of a pair; building them costs about as much as looking up 30,000
+// pixels byte by byte, so large images only.
 struct TPairTables {
     std::unique_ptr<uint16_t[]> data{new uint16_t[3 * 65536]};
     const uint16_t* bg() const { return data.get(); }
@@ -54,17 +54,27 @@ struct TPairTables {
         uint16_t* bgT = data.get();
         uint16_t* rbT = bgT + 65536;
         uint16_t* grT = rbT + 65536;
-        for (int hi = 0; hi < 256; ++hi)
-            for (int lo = 0; lo < 256; ++lo) {
-                const int i = hi << 8 | lo;
-                bgT[i] = uint16_t(tb[lo] | tg[hi] << 8);
-                rbT[i] = uint16_t(tr[lo] | tb[hi] << 8);
-                grT[i] = uint16_t(tg[lo] | tr[hi] << 8);
-            }
+        uint16_t lowB[256], lowG[256], lowR[256];
+        for (int i = 0; i < 256; ++i) {
+            lowB[i] = tb[i];
+            lowG[i] = tg[i];
+            lowR[i] = tr[i];
+        }
+        // Entry hi·256 + lo: the low byte's result, the high byte's result above it.
+        for (int hi = 0; hi < 256; ++hi) {
+            FillRow(bgT + hi * 256, lowB, uint16_t(tg[hi] << 8));
+            FillRow(rbT + hi * 256, lowR, uint16_t(tb[hi] << 8));
+            FillRow(grT + hi * 256, lowG, uint16_t(tr[hi] << 8));
+        }
+    }
+
+    static void FillRow(uint16_t* __restrict out, const uint16_t* __restrict low, uint16_t high) {
+        for (int lo = 0; lo < 256; ++lo)
+            out[lo] = uint16_t(low[lo] | high);
     }
 };
 
-constexpr size_t PairTablePixels = size_t(1) << 18;
+constexpr size_t PairTablePixels = size_t(1) << 16;
 
 void ApplyPairTables(uint8_t* p, size_t count, const TPairTables& pt, const uint8_t* tb,
                      const uint8_t* tg, const uint8_t* tr) {

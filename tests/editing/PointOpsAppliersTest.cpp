@@ -189,8 +189,8 @@ TEST(PointOpsAppliersTest, ColorFilterOnLargeImages) {
     // last pixel per row, padded and unpadded rows are walked differently.
     TEditingState st;
     RandomTables(st, 11);
-    for (int w : {513, 512}) {
-        auto fast = RandomImage(w, 520, unsigned(w));
+    for (int w : {301, 300}) {
+        auto fast = RandomImage(w, 240, unsigned(w));
         auto ref = Copy(*fast);
         ColorFilter(*fast, st);
         Reference(*ref, [&](Rgb c) { return Rgb{st.LUT_R[c.r], st.LUT_G[c.g], st.LUT_B[c.b]}; });
