@@ -251,6 +251,14 @@ TRect KeepInsideScreen(const TRect& window, int32_t screenWidth, int32_t screenH
     return {Narrow(left), Narrow(top), Narrow(left + w), Narrow(top + h)};
 }
 
+ViewSize ViewGeometry::AdjustDisplaySize(ViewSize picture, const WindowMetrics& m) const {
+    if (!fit_) return layout_.Display;
+    ViewArea screen;
+    screen.ClientWidth = Narrow(int64_t(m.ScreenWidth) - m.FrameWidth);
+    screen.ClientHeight = Narrow(int64_t(m.ScreenHeight) - m.FrameHeight - m.BarsHeight);
+    return FitLayout(screen, picture, false).Display;
+}
+
 std::optional<ViewSize> ViewGeometry::FitWindow(int32_t n, ViewSize picture,
                                                 const WindowMetrics& m, bool maximisedOrMinimised) {
     SelectHandTool();

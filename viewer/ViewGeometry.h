@@ -173,6 +173,12 @@ public:
     void SetScrollPosition(ViewPoint position);
 
     // ---- window sizing commands
+    // The display size "Adjust" sizes the window for. Zoomed: the current
+    // display size. Fitting: the picture fitted into the largest picture
+    // area the screen leaves (small pictures keep their size unless the fit
+    // is upsampled), so the window follows each picture's proportions rather
+    // than shrinking a little more with every open.
+    ViewSize AdjustDisplaySize(ViewSize picture, const WindowMetrics& m) const;
     // "1:n": the new window size, and Fit switched on, or nothing (the window
     // is maximised or minimised, or the size is below 64).
     std::optional<ViewSize> FitWindow(int32_t n, ViewSize picture, const WindowMetrics& m,

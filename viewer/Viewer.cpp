@@ -40,6 +40,35 @@ bool TViewer::mnuUndoClick() {
     return undo_.mnuUndoClick();
 }
 
+bool TViewer::ZoomChanged(bool changed) {
+    doc_.ZoomPanel = geometry_.ZoomPanelText();
+    return changed;
+}
+
+void TViewer::ToggleFit() {
+    geometry_.ToggleFit();
+    settings_.Viewer.FitToWindow = geometry_.FitToWindow();
+    doc_.ZoomPanel = geometry_.ZoomPanelText();
+}
+
+std::optional<ViewSize> TViewer::FitWindow(int32_t n, const WindowMetrics& metrics,
+                                           bool maximisedOrMinimised) {
+    auto size = geometry_.FitWindow(n, PictureSize(), metrics, maximisedOrMinimised);
+    settings_.Viewer.FitToWindow = geometry_.FitToWindow();
+    doc_.ZoomPanel = geometry_.ZoomPanelText();
+    return size;
+}
+
+void TViewer::ToggleFullScreen(const TRect& window, const BarsShown& bars) {
+    geometry_.ToggleFullScreen(window, settings_.Viewer, bars);
+    context_.state.fullScreen = geometry_.FullScreen().Active;
+}
+
+TRect TViewer::AdjustWindowRect(const TRect& window, const WindowMetrics& metrics) const {
+    return AdjustWindow(geometry_.AdjustDisplaySize(PictureSize(), metrics), window,
+                        settings_.Viewer.AutoSize, settings_.Viewer.AutoCenter, metrics);
+}
+
 void TViewer::RecordFile(const std::string& path) {
     if (doc_.CurrentFile == path)
         bookmarks_.UpdateHistory(true);

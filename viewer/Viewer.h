@@ -16,7 +16,9 @@
 #include "viewer/ViewGeometry.h"
 #include "viewer/ViewerContext.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,33 @@ public:
         undo_.mnuMemoryClick(fromExplorer, int(bookmarks_.Count()));
     }
 
+    // ---- view commands: the geometry, with the FitToWindow setting, the
+    // full-screen state and the zoom panel kept in step ----
+    bool ZoomIn() { return ZoomChanged(geometry_.ZoomIn()); }
+    bool ZoomOut() { return ZoomChanged(geometry_.ZoomOut()); }
+    bool ZoomTo(int32_t dialogResult) { return ZoomChanged(geometry_.ZoomTo(dialogResult)); }
+    void ToggleFit();
+    // "1:n": the new window size (Fit is then on), or nothing.
+    std::optional<ViewSize> FitWindow(int32_t n, const WindowMetrics& metrics,
+                                      bool maximisedOrMinimised);
+    void ToggleFullScreen(const TRect& window, const BarsShown& bars);
+    // After an open the window is sized to its picture ("Adjust") unless it
+    // is full screen or AutoSize is off.
+    bool AdjustAfterOpen() const {
+        return !context_.state.fullScreen && settings_.Viewer.AutoSize;
+    }
+    // The window bounds "Adjust" asks for.
+    TRect AdjustWindowRect(const TRect& window, const WindowMetrics& metrics) const;
+    // The picture area the JPEG decode scale is chosen for.
+    void SetPictureArea(int32_t width, int32_t height) {
+        context_.state.areaWidth = width;
+        context_.state.areaHeight = height;
+    }
+    // The size of the viewer image (the bitmap the picture control stretches).
+    ViewSize PictureSize() const { return {doc_.Image().Width(), doc_.Image().Height()}; }
+    // Keys that First, Last and Delete hand to the path box while it has the focus.
+    std::function<void(PathBoxKey)> sendKeyToPathBox{};
+
     // ---- parts ----
     TViewerDocument& Document() { return doc_; }
     ProgramSettings& Settings() { return settings_; }
@@ -79,12 +108,16 @@ public:
 
 private:
     bool AfterOpen(bool opened);
+    bool ZoomChanged(bool changed);
 
     // BookmarkHost
     std::string CurrentFile() const override { return doc_.CurrentFile; }
     void SetCurrentFile(const std::string& path) override { doc_.SetCurrentFile(path); }
     void OpenCurrentFile() override { BtnOpenEx(); }
     void ClearView() override { doc_.ClearImage(); }
+    void SendKeyToPathBox(PathBoxKey key) override {
+        if (sendKeyToPathBox) sendKeyToPathBox(key);
+    }
 
     // ViewerServices
     bool PlayMedia(const std::string& path) override { return pending_.PlayMedia(path); }

@@ -18,10 +18,12 @@ void TViewerDocument::RevertToPreviousFile() {
 
 void TViewerDocument::SetImage(std::unique_ptr<TDibGraphic> picture) {
     image_ = picture ? std::move(picture) : std::make_unique<TDibGraphic>();
+    ++ImageVersion;
 }
 
 void TViewerDocument::ClearImage() {
     image_ = std::make_unique<TDibGraphic>();
+    ++ImageVersion;
 }
 
 std::string TViewerDocument::PageText() const {

@@ -58,6 +58,9 @@ public:
     TDibGraphic& Image() { return *image_; }
     const TDibGraphic& Image() const { return *image_; }
     ViewerImageKind ImageKind = ViewerImageKind::Dib;
+    // Counts replacements of the viewer image, so a window can tell that it
+    // shows another picture.
+    uint64_t ImageVersion = 0;
     // Replaces the viewer image by picture (taking it over).
     void SetImage(std::unique_ptr<TDibGraphic> picture);
     // Empties the view.

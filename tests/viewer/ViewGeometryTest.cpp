@@ -305,3 +305,22 @@ TEST(MouseTools, DisplayToPictureConversion) {
     EXPECT_EQ(z.ToPicture({30, 60, 90, 120}, {800, 600}), (PictureRect{10, 20, 31, 41}));
     EXPECT_EQ(z.ToDisplay({10, 20, 31, 41}, {800, 600}), (DisplayRect{30, 60, 93, 123}));
 }
+
+TEST(ViewGeometryWindow, AdjustWhileFittingUsesTheScreenNotTheLastFit) {
+    WindowMetrics m{.FrameWidth = 10, .FrameHeight = 30, .BarsHeight = 70,
+                    .ScreenWidth = 1290, .ScreenHeight = 800};
+    ViewGeometry g(true);
+    // The window had been shrunk to a portrait picture: the fit into it is narrow.
+    g.Layout(Area(400, 600), {4000, 3000});
+    ASSERT_EQ(g.Current().Display, (ViewSize{400, 300}));
+    // Adjust sizes for the screen's largest area (1280 x 700), not for 400 x 300.
+    EXPECT_EQ(g.AdjustDisplaySize({4000, 3000}, m), (ViewSize{933, 700}));
+    // A small picture keeps its size; upsampled it fills the area.
+    EXPECT_EQ(g.AdjustDisplaySize({200, 100}, m), (ViewSize{200, 100}));
+    g.ToggleUpsampled();
+    EXPECT_EQ(g.AdjustDisplaySize({200, 100}, m), (ViewSize{1280, 640}));
+    // Zoomed: the display size of the current layout.
+    ViewGeometry z = Zoomed(200);
+    z.Layout(Area(800, 600), {300, 100});
+    EXPECT_EQ(z.AdjustDisplaySize({300, 100}, m), (ViewSize{600, 200}));
+}

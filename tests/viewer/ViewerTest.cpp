@@ -64,3 +64,73 @@ TEST(ViewerTest, OpenEditUndoSaveAndCloseThroughOneObject) {
 
 } // namespace
 } // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(ViewerTest, ViewCommandsKeepSettingStateAndZoomPanelInStep) {
+    test::TempDir dir;
+    platform::ScriptedPrompts prompts(platform::ScriptedPrompts::EmptyQueue::Fail);
+    platform::FileSettingsStore store(dir.File("config"));
+    platform::ManualScheduler scheduler;
+    platform::HeadlessCursor cursor;
+    NoChooser chooser;
+    platform::RunningMarker marker(dir.File("run"));
+    UnavailableImagingLibrary library;
+    ProgramSettings settings(24);
+    ASSERT_TRUE(StartProgram(settings, store, marker));
+    TViewer viewer({prompts, store, scheduler, cursor, chooser, marker, library}, settings);
+    viewer.FormCreate({});
+    TViewerDocument& doc = viewer.Document();
+
+    // Every open, and emptying the view, tells the window it shows another picture.
+    const std::string a = test::WritePicture<TBmpGraphic>(dir, "a.bmp", 200, 150, ifRGB24);
+    const std::string b = test::WritePicture<TBmpGraphic>(dir, "b.bmp", 200, 150, ifRGB24);
+    const uint64_t before = doc.ImageVersion;
+    viewer.DragOpen(a);
+    viewer.DragOpen(b);
+    EXPECT_GE(doc.ImageVersion, before + 2);
+    EXPECT_EQ(viewer.PictureSize(), (ViewSize{200, 150}));
+
+    EXPECT_EQ(doc.ZoomPanel, "Fit");
+    viewer.ToggleFit();
+    EXPECT_FALSE(settings.Viewer.FitToWindow);
+    EXPECT_EQ(doc.ZoomPanel, "100%");
+    EXPECT_TRUE(viewer.ZoomTo(130));
+    EXPECT_EQ(doc.ZoomPanel, "125%") << "130 rounds down to the step";
+    EXPECT_TRUE(viewer.ZoomOut());
+    EXPECT_EQ(doc.ZoomPanel, "100%");
+    EXPECT_TRUE(viewer.ZoomTo(400));
+    EXPECT_EQ(doc.ZoomPanel, "400%");
+
+    // 1:n switches Fit back on, and the setting with it.
+    WindowMetrics m{.FrameWidth = 8, .FrameHeight = 30, .BarsHeight = 60,
+                    .ScreenWidth = 1280, .ScreenHeight = 800};
+    ASSERT_TRUE(viewer.FitWindow(1, m, false));
+    EXPECT_TRUE(settings.Viewer.FitToWindow);
+    EXPECT_EQ(doc.ZoomPanel, "Fit");
+
+    // Full screen: no adjusting after an open, and the decode scale sees it.
+    EXPECT_TRUE(viewer.AdjustAfterOpen());
+    viewer.ToggleFullScreen({10, 20, 610, 420}, {});
+    EXPECT_TRUE(viewer.Context().state.fullScreen);
+    EXPECT_FALSE(viewer.AdjustAfterOpen());
+    viewer.ToggleFullScreen({0, 0, 1280, 800}, {});
+    EXPECT_FALSE(viewer.Context().state.fullScreen);
+    EXPECT_EQ(viewer.Geometry().RestoredRect(), (TRect{10, 20, 610, 420}));
+    settings.Viewer.AutoSize = false;
+    EXPECT_FALSE(viewer.AdjustAfterOpen());
+
+    // First and Last go to the path box while it has the focus.
+    std::vector<PathBoxKey> keys;
+    viewer.sendKeyToPathBox = [&](PathBoxKey k) { keys.push_back(k); };
+    viewer.Bookmarks().SetPathBoxFocused(true);
+    viewer.Bookmarks().First();
+    viewer.Bookmarks().Last();
+    EXPECT_EQ(keys, (std::vector<PathBoxKey>{PathBoxKey::Home, PathBoxKey::End}));
+    EXPECT_EQ(doc.CurrentFile, b);
+    EXPECT_TRUE(prompts.Mistakes().empty());
+}
+
+} // namespace
+} // namespace lumora
