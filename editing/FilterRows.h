@@ -26,6 +26,26 @@ inline int Lightness(int r, int g, int b) {
     return ((mx + mn) * 3600 + 255) / 510;
 }
 
+// Division of 16-bit values 0..maxValue by a constant as a high multiply and
+// a shift: x div divisor == (x × multiplier) >> (16 + shift). Found and
+// checked for every x at compile time.
+struct TMagicDivision {
+    uint16_t multiplier = 0;
+    int shift = -1;
+};
+
+constexpr TMagicDivision FindMagicDivision(int divisor, int maxValue) {
+    for (int shift = 0; shift < 16; ++shift) {
+        const uint64_t scale = uint64_t(1) << (16 + shift);
+        const uint64_t m = (scale + uint64_t(divisor) - 1) / uint64_t(divisor);
+        if (m > 0xFFFF) break;
+        bool exact = true;
+        for (uint64_t x = 0; x <= uint64_t(maxValue) && exact; ++x) exact = (x * m) >> (16 + shift) == x / uint64_t(divisor);
+        if (exact) return {uint16_t(m), shift};
+    }
+    return {};
+}
+
 // Copies of source rows, kept while the rows themselves are overwritten.
 // Each slot holds one row's bytes with `pad` bytes in front and at least
 // `pad` + 32 bytes behind (zero unless the caller fills them), so vector

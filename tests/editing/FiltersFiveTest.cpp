@@ -79,8 +79,9 @@ TBytes RefMaskEdges(const TBytes& src, const TBytes& blend, int t, int e) {
 TEST(FiltersFiveTest, CleanUnsharpAndMaskEdgesMatchReference) {
     TBytes noise = test::RandomBytes(23, 11, 3);
     TBytes photo = test::PhotoLikeBytes(23, 11, 4);
+    TBytes narrow = test::RandomBytes(6, 7, 6);
     TBytes blend = test::RandomBytes(23, 11, 5);
-    for (const TBytes* src : {&noise, &photo}) {
+    for (const TBytes* src : {&noise, &photo, &narrow}) {
         for (auto [t, e] : {std::pair{240, 64}, std::pair{95, 240}, std::pair{1, 255}, std::pair{3601, 1}}) {
             auto image = FromBytes(*src);
             SharpGaussianBlur5x5(*image, t, e);
@@ -93,9 +94,13 @@ TEST(FiltersFiveTest, CleanUnsharpAndMaskEdgesMatchReference) {
         }
         for (auto [t, e] : {std::pair{64, 255}, std::pair{3601, 100}, std::pair{200, 0}}) {
             auto image = FromBytes(*src);
-            auto other = FromBytes(blend);
+            TBytes sized = blend;
+            sized.width = src->width;
+            sized.height = src->height;
+            sized.b.resize(src->b.size());
+            auto other = FromBytes(sized);
             DoMaskEdges(*image, t, e, other.get());
-            EXPECT_EQ(ToBytes(*image), RefMaskEdges(*src, blend, t, e)) << "mask " << t << "," << e;
+            EXPECT_EQ(ToBytes(*image), RefMaskEdges(*src, sized, t, e)) << "mask " << t << "," << e;
         }
     }
 }
@@ -129,16 +134,19 @@ TEST(FiltersFiveTest, DescreenKernels) {
     const int medium[5][5] = {{0, 1, 1, 1, 0}, {0, 1, 2, 1, 0}, {0, 2, 3, 2, 0}, {0, 1, 2, 1, 0}, {0, 1, 1, 1, 0}};
     const int strong[5][5] = {{1, 1, 1, 1, 1}, {1, 1, 2, 1, 1}, {1, 2, 3, 2, 1}, {1, 1, 2, 1, 1}, {1, 1, 1, 1, 1}};
     const int high[5][5] = {{1, 1, 2, 1, 1}, {1, 3, 0, 1, 1}, {2, 0, 3, 0, 2}, {1, 3, 0, 1, 1}, {1, 1, 2, 1, 1}};
-    TBytes src = test::RandomBytes(21, 10, 8);
     struct {
         int mode;
         const int (*w)[5];
         int divisor;
     } cases[] = {{0, medium, 21}, {1, strong, 31}, {2, high, 31}, {3, high, 31}, {77, high, 31}};
-    for (const auto& tc : cases) {
-        auto image = FromBytes(src);
-        DeScreen5x5(*image, tc.mode);
-        EXPECT_EQ(ToBytes(*image), RefDescreen(src, tc.w, tc.divisor)) << "mode " << tc.mode;
+    // Rows shorter than one vector block, and longer.
+    for (int width : {7, 21}) {
+        TBytes src = test::RandomBytes(width, 10, 8);
+        for (const auto& tc : cases) {
+            auto image = FromBytes(src);
+            DeScreen5x5(*image, tc.mode);
+            EXPECT_EQ(ToBytes(*image), RefDescreen(src, tc.w, tc.divisor)) << "mode " << tc.mode << " width " << width;
+        }
     }
 }
 
