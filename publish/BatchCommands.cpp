@@ -280,6 +280,11 @@ const TCommand Commands[] = {
          Tile(im, l.A);
          return Done;
      }},
+    // Random noise has no recorded line; scripts typed by hand reach it here.
+    {"RANDOM_NOISE", Byte, Byte, Byte, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         RandomNoise(im, l.A, l.B, l.C, s.State);
+         return Done;
+     }},
     {"ARTIFACT", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
          AddArtifact(im, l.A);
          return Done;

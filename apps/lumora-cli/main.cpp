@@ -4,8 +4,11 @@
 //   lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray] [--interlace] [--level N]
 //       [--compression none|packbits|deflate|adobe|g3|g3-2d|g4] [--page N]
 //   lumora-cli resize W H | rotate DEGREES | mirror h|v | reduce COLORS  INPUT OUTPUT [options]
+//   lumora-cli apply INPUT OUTPUT LINE... [--seed N]
+//   lumora-cli analyze FILE [FILE2] [--complexity]
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
+#include "EditingCommands.h"
 #include "LibraryCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
@@ -49,6 +52,13 @@ const char* const Usage =
     "  lumora-cli reduce COLORS INPUT OUTPUT [--dither]\n"
     "      Reduces to 2..256 colours on an optimal palette; --dither diffuses the error.\n"
     "      These four also take --page N and --quality N.\n"
+    "  lumora-cli apply INPUT OUTPUT LINE... [--seed N] [--quality N] [--compression C]\n"
+    "      Runs batch script lines (\"GAMMA=120,120,120\" \"MEANREMOVAL=4\" \"AUTO_CONTRAST\")\n"
+    "      in order on INPUT as true colour and writes OUTPUT; --seed N fixes the\n"
+    "      generator of \"RANDOM_NOISE=R,G,B\".\n"
+    "  lumora-cli analyze FILE [FILE2] [--complexity]\n"
+    "      Prints the image-analysis report; with two files of the same size, the\n"
+    "      verdict which is better. --complexity adds the complexity rating.\n"
     "  lumora-cli --help\n"
     "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, PNG, TIFF (.tif, .tiff);\n"
     "ICO, DCX and Photo CD (.pcd) read only.\n";
@@ -218,5 +228,6 @@ int main(int argc, char** argv) {
     if (command == "convert") return Convert(args);
     int exitCode = 0;
     if (cli::RunPictureCommand(command, args, Misuse, exitCode)) return exitCode;
+    if (cli::RunEditingCommand(command, args, Misuse, exitCode)) return exitCode;
     return Misuse("unknown command \"" + command + "\"");
 }

@@ -1,0 +1,185 @@
+#include "EditingCommands.h"
+
+#include "LibraryCommands.h"
+#include "common/ExtensionList.h"
+#include "editing/ImageAnalysis.h"
+#include "image/CodecRegistry.h"
+#include "publish/BatchCommands.h"
+#include "viewer/HeadlessRoutes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+namespace lumora::cli {
+
+namespace {
+
+constexpr int ExitFailure = 1;
+
+// Pictures are opened as the viewer opens them; files only the imaging
+// library reads, and TIFF layouts the own reader refuses, go through it.
+std::unique_ptr<TDibGraphic> OpenPicture(const std::string& path) {
+    if (OnlyLibraryReads(path)) return LoadInput(path, 1);
+    if (InExtensionList(path, ImageExtensions)) {
+        try {
+            return HeadlessOpen(path);
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        return LoadImageFile(path);
+    } catch (const std::exception&) {
+        if (!LibraryReads(path)) throw;
+        return LoadInput(path, 1);
+    }
+}
+
+bool ParseNumber(const std::string& text, long long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+const char* OutcomeText(TBatchOutcome outcome) {
+    switch (outcome) {
+    case TBatchOutcome::Skipped: return "arguments are not integers, line skipped";
+    case TBatchOutcome::OutOfRange: return "argument out of range, nothing done";
+    case TBatchOutcome::Unknown: return "not an editing command, nothing done";
+    default: return "";
+    }
+}
+
+int Apply(const std::vector<std::string>& args, const std::function<int(const std::string&)>& misuse) {
+    std::vector<std::string> positional;
+    TImageSaveOptions options;
+    bool seeded = false;
+    long long seed = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> std::string {
+            const std::string prefix = std::string(name) + "=";
+            if (a == name) return i + 1 < args.size() ? args[++i] : std::string();
+            return a.substr(prefix.size());
+        };
+        auto is = [&](const char* name) { return a == name || a.rfind(std::string(name) + "=", 0) == 0; };
+        if (is("--seed")) {
+            if (!ParseNumber(value("--seed"), seed)) return misuse("--seed needs a number");
+            seeded = true;
+        } else if (is("--quality")) {
+            long long q = 0;
+            if (!ParseNumber(value("--quality"), q)) return misuse("--quality needs a number");
+            options.quality = q < -1000000 ? -1000000 : q > 1000000 ? 1000000 : int(q);
+        } else if (is("--compression")) {
+            static const std::pair<const char*, int> Names[] = {{"none", 0},    {"packbits", 1}, {"g3", 2},
+                                                                 {"g3-2d", 3},  {"g4", 4},       {"deflate", 5},
+                                                                 {"adobe", 7}};
+            const std::string name = value("--compression");
+            bool found = false;
+            for (const auto& n : Names)
+                if (name == n.first) options.tiffCompression = n.second, found = true;
+            if (!found) return misuse("--compression needs none, packbits, deflate, adobe, g3, g3-2d or g4");
+        } else if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
+            return misuse("unknown option " + a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() < 2) return misuse("apply needs an input file, an output file and script lines");
+    const std::string& input = positional[0];
+    const std::string& output = positional[1];
+    std::string failedFile = output;
+    try {
+        WriterFor(output);
+        failedFile = input;
+        std::unique_ptr<TDibGraphic> image = OpenPicture(input);
+        TBatchSession session;
+        if (seeded) session.State.SeedRandom(uint64_t(seed));
+        for (size_t k = 2; k < positional.size(); ++k) {
+            const std::string& line = positional[k];
+            const TBatchOutcome outcome = RunEditingLine(line, *image, session);
+            if (outcome == TBatchOutcome::Failed) {
+                std::fprintf(stderr, "lumora-cli: \"%s\" could not be carried out\n", line.c_str());
+                return ExitFailure;
+            }
+            if (outcome != TBatchOutcome::Done)
+                std::fprintf(stderr, "lumora-cli: \"%s\": %s\n", line.c_str(), OutcomeText(outcome));
+        }
+        failedFile = output;
+        SaveImageFile(*image, output, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", failedFile.c_str(), e.what());
+        return ExitFailure;
+    }
+    return 0;
+}
+
+TAnalysisReport Report(const std::string& path, bool complexity) {
+    namespace fs = std::filesystem;
+    std::unique_ptr<TDibGraphic> image = OpenPicture(path);
+    ForceRGB24(*image);
+    TAnalysisInput input;
+    const fs::path absolute = fs::absolute(path);
+    input.FileName = absolute.filename().string();
+    input.Folder = absolute.parent_path().string() + "/";
+    input.FileSize = fs::file_size(path);
+    input.Complexity = complexity;
+    THistogramSet hist;
+    return AnalyzeImage(*image, input, hist);
+}
+
+int Analyze(const std::vector<std::string>& args, const std::function<int(const std::string&)>& misuse) {
+    std::vector<std::string> files;
+    bool complexity = false;
+    for (const auto& a : args) {
+        if (a == "--complexity")
+            complexity = true;
+        else if (a.size() > 2 && a[0] == '-' && a[1] == '-')
+            return misuse("unknown option " + a);
+        else
+            files.push_back(a);
+    }
+    if (files.empty() || files.size() > 2) return misuse("analyze needs one file, or two to compare");
+    std::vector<TAnalysisReport> reports;
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (!std::filesystem::is_regular_file(files[k])) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s not found.\n", std::filesystem::path(files[k]).filename().string().c_str());
+            return ExitFailure;
+        }
+        try {
+            reports.push_back(Report(files[k], complexity));
+        } catch (const std::exception& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s\n", files[k].c_str(), e.what());
+            return ExitFailure;
+        }
+        if (k) std::puts("");
+        for (const auto& line : reports.back().Lines) std::puts(line.c_str());
+    }
+    if (reports.size() == 2) {
+        const int better = CompareReports(reports[0], reports[1]);
+        if (better) {
+            std::puts("");
+            std::puts(VerdictLine(std::filesystem::path(files[size_t(better - 1)]).filename().string()).c_str());
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool RunEditingCommand(const std::string& command, const std::vector<std::string>& args,
+                       const std::function<int(const std::string&)>& misuse, int& exitCode) {
+    if (command == "apply")
+        exitCode = Apply(args, misuse);
+    else if (command == "analyze")
+        exitCode = Analyze(args, misuse);
+    else
+        return false;
+    return true;
+}
+
+} // namespace lumora::cli
