@@ -14,10 +14,13 @@ namespace lumora::filters {
 
 // Filters work on non-empty 24-bit rasters only; anything else is left alone.
 inline bool IsRgb24(const TDibGraphic& image) {
-    return !image.Empty() && image.ImageFormat() == ifRGB24 && image.Width() > 0 && image.Height() > 0;
+    return !image.Empty() && image.ImageFormat() == ifRGB24 && image.Width() > 0 &&
+           image.Height() > 0;
 }
 
-inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int Clamp255(int v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 // Lightness of the integer HLS model, 0..3600.
 inline int Lightness(int r, int g, int b) {
@@ -40,7 +43,8 @@ constexpr TMagicDivision FindMagicDivision(int divisor, int maxValue) {
         const uint64_t m = (scale + uint64_t(divisor) - 1) / uint64_t(divisor);
         if (m > 0xFFFF) break;
         bool exact = true;
-        for (uint64_t x = 0; x <= uint64_t(maxValue) && exact; ++x) exact = (x * m) >> (16 + shift) == x / uint64_t(divisor);
+        for (uint64_t x = 0; x <= uint64_t(maxValue) && exact; ++x)
+            exact = (x * m) >> (16 + shift) == x / uint64_t(divisor);
         if (exact) return {uint16_t(m), shift};
     }
     return {};
@@ -54,7 +58,8 @@ constexpr TMagicDivision FindMagicDivision(int divisor, int maxValue) {
 class TRowRing {
 public:
     TRowRing(int slots, int rowBytes, int pad)
-        : slots_(slots), rowBytes_(rowBytes), pad_(pad), slotBytes_(size_t(rowBytes) + 2 * size_t(pad) + 32),
+        : slots_(slots), rowBytes_(rowBytes), pad_(pad),
+          slotBytes_(size_t(rowBytes) + 2 * size_t(pad) + 32),
           data_(slotBytes_ * size_t(slots), 0) {}
 
     // The start of row y's bytes (after the front padding).

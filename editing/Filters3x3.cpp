@@ -19,15 +19,18 @@ using filters::TRowRing;
 
 int TKernel3x3::Sum() const {
     int s = 0;
-    for (int16_t w : k) s += w;
+    for (int16_t w : k)
+        s += w;
     return s;
 }
 
 TKernel3x3 SymmetricKernel(int corner, int edge, int centre) {
     TKernel3x3 kernel;
     // Column-major: 0 2 6 8 are corners, 1 3 5 7 edges, 4 the centre.
-    for (int i : {0, 2, 6, 8}) kernel.k[i] = int16_t(corner);
-    for (int i : {1, 3, 5, 7}) kernel.k[i] = int16_t(edge);
+    for (int i : {0, 2, 6, 8})
+        kernel.k[i] = int16_t(corner);
+    for (int i : {1, 3, 5, 7})
+        kernel.k[i] = int16_t(edge);
     kernel.k[4] = int16_t(centre);
     return kernel;
 }
@@ -66,7 +69,8 @@ TKernel3x3 DeFocusKernel(int a) {
         }
     }
     int c = d * d;
-    while (c * 100 / (4 * d) < a) ++c;
+    while (c * 100 / (4 * d) < a)
+        ++c;
     return SymmetricKernel(1, d, c);
 }
 
@@ -104,13 +108,18 @@ struct TDivider {
 
 #if defined(__SSE2__)
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Eight 32-bit quotients of four-lane groups, then saturated down to bytes.
 inline __m128i DivideInt32(__m128i v, const TDivider& div) {
     __m128 f = _mm_cvtepi32_ps(v);
-    f = div.multiply ? _mm_mul_ps(f, _mm_set1_ps(div.reciprocal)) : _mm_div_ps(f, _mm_set1_ps(div.divisor));
+    f = div.multiply ? _mm_mul_ps(f, _mm_set1_ps(div.reciprocal))
+                     : _mm_div_ps(f, _mm_set1_ps(div.divisor));
     return _mm_cvttps_epi32(f);
 }
 
@@ -139,7 +148,8 @@ enum class TSumWidth { Signed16, Unsigned16, Wide };
 
 TSumWidth SumWidth(const TKernel3x3& kernel, int& lo, int& hi) {
     int pos = 0, neg = 0;
-    for (int16_t w : kernel.k) (w > 0 ? pos : neg) += w;
+    for (int16_t w : kernel.k)
+        (w > 0 ? pos : neg) += w;
     lo = neg * 255;
     hi = pos * 255;
     if (lo >= -32768 && hi <= 32767) return TSumWidth::Signed16;
@@ -149,17 +159,19 @@ TSumWidth SumWidth(const TKernel3x3& kernel, int& lo, int& hi) {
 
 bool IsSymmetric(const TKernel3x3& kernel) {
     const int16_t* k = kernel.k;
-    return k[0] == k[2] && k[0] == k[6] && k[0] == k[8] && k[1] == k[3] && k[1] == k[5] && k[1] == k[7];
+    return k[0] == k[2] && k[0] == k[6] && k[0] == k[8] && k[1] == k[3] && k[1] == k[5] &&
+           k[1] == k[7];
 }
 
 // One output row of the convolution, bytes [3, end) where end = 3 × width − 3.
 // top, mid, bot point at the copied source rows.
-void ConvolveRowScalar(uint8_t* out, const uint8_t* top, const uint8_t* mid, const uint8_t* bot, int from, int end,
-                       const TKernel3x3& kernel, int divisor) {
+void ConvolveRowScalar(uint8_t* out, const uint8_t* top, const uint8_t* mid, const uint8_t* bot,
+                       int from, int end, const TKernel3x3& kernel, int divisor) {
     const int16_t* k = kernel.k;
     for (int p = from; p < end; ++p) {
-        int s = k[0] * top[p - 3] + k[1] * mid[p - 3] + k[2] * bot[p - 3] + k[3] * top[p] + k[4] * mid[p] +
-                k[5] * bot[p] + k[6] * top[p + 3] + k[7] * mid[p + 3] + k[8] * bot[p + 3];
+        int s = k[0] * top[p - 3] + k[1] * mid[p - 3] + k[2] * bot[p - 3] + k[3] * top[p] +
+                k[4] * mid[p] + k[5] * bot[p] + k[6] * top[p + 3] + k[7] * mid[p + 3] +
+                k[8] * bot[p + 3];
         out[p] = uint8_t(Clamp255(s / divisor));
     }
 }
@@ -168,8 +180,8 @@ void ConvolveRowScalar(uint8_t* out, const uint8_t* top, const uint8_t* mid, con
 
 // 16 sums of the general kernel, in 16-bit lanes (wrapping arithmetic; the
 // caller has checked that the true sums fit).
-inline void Sums16General(const uint8_t* top, const uint8_t* mid, const uint8_t* bot, int p, const __m128i* w,
-                          __m128i& lo, __m128i& hi) {
+inline void Sums16General(const uint8_t* top, const uint8_t* mid, const uint8_t* bot, int p,
+                          const __m128i* w, __m128i& lo, __m128i& hi) {
     const __m128i zero = _mm_setzero_si128();
     const uint8_t* rows[3] = {top, mid, bot};
     lo = _mm_setzero_si128();
@@ -184,8 +196,8 @@ inline void Sums16General(const uint8_t* top, const uint8_t* mid, const uint8_t*
 }
 
 // The same for a corner / edge / centre kernel: three products per lane.
-inline void Sums16Symmetric(const uint8_t* top, const uint8_t* mid, const uint8_t* bot, int p, __m128i wc,
-                            __m128i we, __m128i wm, __m128i& lo, __m128i& hi) {
+inline void Sums16Symmetric(const uint8_t* top, const uint8_t* mid, const uint8_t* bot, int p,
+                            __m128i wc, __m128i we, __m128i wm, __m128i& lo, __m128i& hi) {
     const __m128i zero = _mm_setzero_si128();
     __m128i tl = Load(top + p - 3), tc = Load(top + p), tr = Load(top + p + 3);
     __m128i ml = Load(mid + p - 3), mc = Load(mid + p), mr = Load(mid + p + 3);
@@ -195,18 +207,20 @@ inline void Sums16Symmetric(const uint8_t* top, const uint8_t* mid, const uint8_
                                         _mm_add_epi16(unpack(bl, zero), unpack(br, zero)));
         __m128i edges = _mm_add_epi16(_mm_add_epi16(unpack(ml, zero), unpack(mr, zero)),
                                       _mm_add_epi16(unpack(tc, zero), unpack(bc, zero)));
-        return _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(corners, wc), _mm_mullo_epi16(edges, we)),
-                             _mm_mullo_epi16(unpack(mc, zero), wm));
+        return _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(corners, wc), _mm_mullo_epi16(edges, we)),
+            _mm_mullo_epi16(unpack(mc, zero), wm));
     };
     lo = half([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); });
     hi = half([](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); });
 }
 
 template <bool Symmetric, bool Signed>
-void ConvolveRow16(uint8_t* out, const uint8_t* top, const uint8_t* mid, const uint8_t* bot, int end,
-                   const TKernel3x3& kernel, const TDivider& div) {
+void ConvolveRow16(uint8_t* out, const uint8_t* top, const uint8_t* mid, const uint8_t* bot,
+                   int end, const TKernel3x3& kernel, const TDivider& div) {
     __m128i w[9];
-    for (int i = 0; i < 9; ++i) w[i] = _mm_set1_epi16(kernel.k[i]);
+    for (int i = 0; i < 9; ++i)
+        w[i] = _mm_set1_epi16(kernel.k[i]);
     auto chunk = [&](int p) {
         __m128i lo, hi;
         if constexpr (Symmetric)
@@ -218,7 +232,8 @@ void ConvolveRow16(uint8_t* out, const uint8_t* top, const uint8_t* mid, const u
     const int from = 3;
     if (end - from >= 16) {
         int p = from;
-        for (; p + 16 <= end; p += 16) Store(out + p, chunk(p));
+        for (; p + 16 <= end; p += 16)
+            Store(out + p, chunk(p));
         // The last, overlapping chunk recomputes a few bytes from the same
         // copied rows, so they come out the same.
         if (p < end) Store(out + end - 16, chunk(end - 16));
@@ -234,8 +249,7 @@ void ConvolveRow16(uint8_t* out, const uint8_t* top, const uint8_t* mid, const u
 #endif
 
 // The pass itself: rows 1 .. height − 3, bytes 3 .. 3 × width − 4.
-template <typename RowFn>
-void ForEachOutputRow3(TDibGraphic& image, RowFn rowFn) {
+template <typename RowFn> void ForEachOutputRow3(TDibGraphic& image, RowFn rowFn) {
     const int width = image.Width(), height = image.Height();
     if (height < 4 || width < 3) return;
     const int rowBytes = 3 * width;
@@ -260,7 +274,8 @@ void Spatial3x3(TDibGraphic& image, const TKernel3x3& kernel, int divisor) {
         const TDivider div(divisor, lo, hi);
         const bool symmetric = IsSymmetric(kernel);
         const bool isSigned = widthClass == TSumWidth::Signed16;
-        ForEachOutputRow3(image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
+        ForEachOutputRow3(image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m,
+                                     const uint8_t* b, int end) {
             if (symmetric && isSigned)
                 ConvolveRow16<true, true>(out, t, m, b, end, kernel, div);
             else if (symmetric)
@@ -274,9 +289,9 @@ void Spatial3x3(TDibGraphic& image, const TKernel3x3& kernel, int divisor) {
     }
 #endif
     (void)widthClass;
-    ForEachOutputRow3(image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
-        ConvolveRowScalar(out, t, m, b, 3, end, kernel, divisor);
-    });
+    ForEachOutputRow3(image,
+                      [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b,
+                          int end) { ConvolveRowScalar(out, t, m, b, 3, end, kernel, divisor); });
 }
 
 void MeanRemoval(TDibGraphic& image, int n) {
@@ -318,8 +333,8 @@ void GaussianBlur3x3(TDibGraphic& image, int threshold, bool excludeCentre, int 
     auto chunk = [&](const uint8_t* t, const uint8_t* m, const uint8_t* b, int p) {
         const __m128i zero = _mm_setzero_si128();
         __m128i c = Load(m + p);
-        __m128i v[8] = {Load(t + p - 3), Load(t + p), Load(t + p + 3), Load(m + p - 3),
-                        Load(m + p + 3), Load(b + p - 3), Load(b + p), Load(b + p + 3)};
+        __m128i v[8] = {Load(t + p - 3), Load(t + p),     Load(t + p + 3), Load(m + p - 3),
+                        Load(m + p + 3), Load(b + p - 3), Load(b + p),     Load(b + p + 3)};
         __m128i lo = _mm_and_si128(_mm_unpacklo_epi8(c, zero), centreMask);
         __m128i hi = _mm_and_si128(_mm_unpackhi_epi8(c, zero), centreMask);
         for (const __m128i& x : v) {
@@ -332,28 +347,31 @@ void GaussianBlur3x3(TDibGraphic& image, int threshold, bool excludeCentre, int 
         __m128i change = _mm_cmpeq_epi8(_mm_max_epu8(diff, limitVec), diff);
         return _mm_or_si128(_mm_and_si128(change, mean), _mm_andnot_si128(change, c));
     };
-    ForEachOutputRow3(image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
-        const int from = 3;
-        if (end - from >= 16) {
-            int p = from;
-            for (; p + 16 <= end; p += 16) Store(out + p, chunk(t, m, b, p));
-            if (p < end) Store(out + end - 16, chunk(t, m, b, end - 16));
-        } else if (end > from) {
-            alignas(16) uint8_t tmp[16];
-            Store(tmp, chunk(t, m, b, from));
-            std::memcpy(out + from, tmp, size_t(end - from));
-        }
-    });
+    ForEachOutputRow3(
+        image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
+            const int from = 3;
+            if (end - from >= 16) {
+                int p = from;
+                for (; p + 16 <= end; p += 16)
+                    Store(out + p, chunk(t, m, b, p));
+                if (p < end) Store(out + end - 16, chunk(t, m, b, end - 16));
+            } else if (end > from) {
+                alignas(16) uint8_t tmp[16];
+                Store(tmp, chunk(t, m, b, from));
+                std::memcpy(out + from, tmp, size_t(end - from));
+            }
+        });
     (void)centreWeight;
 #else
-    ForEachOutputRow3(image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
-        for (int p = 3; p < end; ++p) {
-            int s = t[p - 3] + t[p] + t[p + 3] + m[p - 3] + centreWeight * m[p] + m[p + 3] + b[p - 3] + b[p] +
-                    b[p + 3];
-            int mean = std::min(255, s / divisor);
-            if (std::abs(m[p] - mean) >= limit) out[p] = uint8_t(mean);
-        }
-    });
+    ForEachOutputRow3(
+        image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
+            for (int p = 3; p < end; ++p) {
+                int s = t[p - 3] + t[p] + t[p + 3] + m[p - 3] + centreWeight * m[p] + m[p + 3] +
+                        b[p - 3] + b[p] + b[p + 3];
+                int mean = std::min(255, s / divisor);
+                if (std::abs(m[p] - mean) >= limit) out[p] = uint8_t(mean);
+            }
+        });
 #endif
 }
 

@@ -23,17 +23,18 @@ namespace {
 
 // Output rows 2 .. height − 4 from the copied rows r .. r + 4; rowFn(out,
 // rows, y) writes pixels 2 .. width − 3 of out (image row y).
-template <typename RowFn>
-void ForEachFiveRow(TDibGraphic& image, RowFn rowFn) {
+template <typename RowFn> void ForEachFiveRow(TDibGraphic& image, RowFn rowFn) {
     const int width = image.Width(), height = image.Height();
     if (height < 6 || width < 5) return;
     const int rowBytes = 3 * width;
     TRowRing ring(5, rowBytes, 0);
-    for (int y = 0; y < 4; ++y) ring.Load(image, y);
+    for (int y = 0; y < 4; ++y)
+        ring.Load(image, y);
     const uint8_t* rows[5];
     for (int r = 0; r < height - 5; ++r) {
         ring.Load(image, r + 4);
-        for (int k = 0; k < 5; ++k) rows[k] = ring.Row(r + k);
+        for (int k = 0; k < 5; ++k)
+            rows[k] = ring.Row(r + k);
         rowFn(image.ScanLine(r + 2), rows, r + 2);
     }
 }
@@ -50,23 +51,29 @@ void MeanRow(const uint8_t* const* rows, int rowBytes, uint16_t* col, uint8_t* m
     auto load8 = [&](const uint8_t* p) {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     };
-    auto load16 = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load16 = [](const uint16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
     // Row copies have 32 bytes of slack: the last group may run past the row.
     for (int q = 0; q < rowBytes + 8; q += 8) {
-        __m128i s = _mm_add_epi16(_mm_add_epi16(load8(rows[0] + q), load8(rows[1] + q)),
-                                  _mm_add_epi16(_mm_add_epi16(load8(rows[2] + q), load8(rows[3] + q)), load8(rows[4] + q)));
+        __m128i s =
+            _mm_add_epi16(_mm_add_epi16(load8(rows[0] + q), load8(rows[1] + q)),
+                          _mm_add_epi16(_mm_add_epi16(load8(rows[2] + q), load8(rows[3] + q)),
+                                        load8(rows[4] + q)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(col + q), s);
     }
     const __m128i multiplier = _mm_set1_epi16(int16_t(Div25.multiplier));
     for (int p = 6; p < rowBytes - 6; p += 8) {
         __m128i s = _mm_add_epi16(_mm_add_epi16(load16(col + p - 6), load16(col + p - 3)),
-                                  _mm_add_epi16(_mm_add_epi16(load16(col + p), load16(col + p + 3)), load16(col + p + 6)));
+                                  _mm_add_epi16(_mm_add_epi16(load16(col + p), load16(col + p + 3)),
+                                                load16(col + p + 6)));
         __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(s, multiplier), Div25.shift);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(mean + p), _mm_packus_epi16(q, q));
     }
 #else
     const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
-    for (int q = 0; q < rowBytes; ++q) col[q] = uint16_t(r0[q] + r1[q] + r2[q] + r3[q] + r4[q]);
+    for (int q = 0; q < rowBytes; ++q)
+        col[q] = uint16_t(r0[q] + r1[q] + r2[q] + r3[q] + r4[q]);
     for (int p = 6; p < rowBytes - 6; ++p)
         mean[p] = uint8_t((col[p - 6] + col[p - 3] + col[p] + col[p + 3] + col[p + 6]) / 25);
 #endif
@@ -76,7 +83,8 @@ void MeanRow(const uint8_t* const* rows, int rowBytes, uint16_t* col, uint8_t* m
 struct TLightTable {
     int16_t l[511];
     constexpr TLightTable() : l() {
-        for (int s = 0; s <= 510; ++s) l[s] = int16_t((s * 3600 + 255) / 510);
+        for (int s = 0; s <= 510; ++s)
+            l[s] = int16_t((s * 3600 + 255) / 510);
     }
 };
 constexpr TLightTable LightTable;
@@ -90,8 +98,7 @@ inline int PixelLightness(const uint8_t* bgr) {
 // Runs rowFn(out, P row, M row, y) for every output row of the frame; the
 // P and M rows hold the pixel bytes before the change and the 5×5 means
 // (valid for bytes [6, 3 × width − 6), with slack behind).
-template <typename RowFn>
-void ForEachMeanRow(TDibGraphic& image, RowFn rowFn) {
+template <typename RowFn> void ForEachMeanRow(TDibGraphic& image, RowFn rowFn) {
     const int rowBytes = 3 * image.Width();
     std::vector<uint16_t> col(static_cast<size_t>(rowBytes) + 16);
     std::vector<uint8_t> mean(static_cast<size_t>(rowBytes) + 16);
@@ -102,11 +109,11 @@ void ForEachMeanRow(TDibGraphic& image, RowFn rowFn) {
 }
 
 // Runs pixelFn(out pixel, P, M, x, y) for every pixel of the frame.
-template <typename PixelFn>
-void ForEachMeanPixel(TDibGraphic& image, PixelFn pixelFn) {
+template <typename PixelFn> void ForEachMeanPixel(TDibGraphic& image, PixelFn pixelFn) {
     const int rowBytes = 3 * image.Width();
     ForEachMeanRow(image, [&](uint8_t* out, const uint8_t* src, const uint8_t* mean, int y) {
-        for (int p = 6; p < rowBytes - 6; p += 3) pixelFn(out + p, src + p, mean + p, p / 3, y);
+        for (int p = 6; p < rowBytes - 6; p += 3)
+            pixelFn(out + p, src + p, mean + p, p / 3, y);
     });
 }
 
@@ -133,7 +140,8 @@ inline void Lightness5(__m128i v, __m128i& lo, __m128i& hi) {
     const __m128i k120 = _mm_set1_epi16(120), k8 = _mm_set1_epi16(8);
     const __m128i magic = _mm_set1_epi16(int16_t(Div17.multiplier));
     auto light = [&](__m128i s) {
-        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(s, k120), k8), magic), Div17.shift);
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(s, k120), k8), magic),
+                              Div17.shift);
     };
     lo = light(_mm_add_epi16(_mm_unpacklo_epi8(mx, zero), _mm_unpacklo_epi8(mn, zero)));
     hi = light(_mm_add_epi16(_mm_unpackhi_epi8(mx, zero), _mm_unpackhi_epi8(mn, zero)));
@@ -162,10 +170,12 @@ void SharpGaussianBlur5x5(TDibGraphic& image, int threshold, int effect) {
     if (!IsRgb24(image)) return;
     // (m − p) × effect div 255 for every difference −255..255.
     int step[511];
-    for (int d = -255; d <= 255; ++d) step[d + 255] = d * effect / 255;
+    for (int d = -255; d <= 255; ++d)
+        step[d + 255] = d * effect / 255;
     auto pixel = [&](uint8_t* out, const uint8_t* p, const uint8_t* m) {
         if (std::abs(PixelLightness(p) - PixelLightness(m)) < threshold)
-            for (int c = 0; c < 3; ++c) out[c] = uint8_t(Clamp255(p[c] + step[m[c] - p[c] + 255]));
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t(Clamp255(p[c] + step[m[c] - p[c] + 255]));
     };
     const int width = image.Width();
 #if defined(__SSE2__)
@@ -179,7 +189,8 @@ void SharpGaussianBlur5x5(TDibGraphic& image, int threshold, int effect) {
             const __m128i diff = _mm_sub_epi16(m16, p16);
             const __m128i sign = _mm_srai_epi16(diff, 15);
             const __m128i mag = _mm_sub_epi16(_mm_xor_si128(diff, sign), sign);
-            const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(mag, e), magic), Div255.shift);
+            const __m128i q =
+                _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(mag, e), magic), Div255.shift);
             return _mm_add_epi16(p16, _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
         };
         ForEachMeanRow(image, [&](uint8_t* out, const uint8_t* src, const uint8_t* mean, int) {
@@ -193,21 +204,27 @@ void SharpGaussianBlur5x5(TDibGraphic& image, int threshold, int effect) {
                 __m128i lo, hi;
                 LightnessGap5(p, m, lo, hi);
                 __m128i take = PixelStarts(_mm_cmplt_epi16(lo, limit), _mm_cmplt_epi16(hi, limit));
-                take = _mm_or_si128(take, _mm_or_si128(_mm_slli_si128(take, 1), _mm_slli_si128(take, 2)));
+                take = _mm_or_si128(take,
+                                    _mm_or_si128(_mm_slli_si128(take, 1), _mm_slli_si128(take, 2)));
                 const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
                 const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
-                const __m128i changed = _mm_packus_epi16(blend(_mm_unpacklo_epi8(pv, zero), _mm_unpacklo_epi8(mv, zero)),
-                                                         blend(_mm_unpackhi_epi8(pv, zero), _mm_unpackhi_epi8(mv, zero)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x),
-                                 _mm_or_si128(_mm_and_si128(take, changed), _mm_andnot_si128(take, pv)));
+                const __m128i changed = _mm_packus_epi16(
+                    blend(_mm_unpacklo_epi8(pv, zero), _mm_unpacklo_epi8(mv, zero)),
+                    blend(_mm_unpackhi_epi8(pv, zero), _mm_unpackhi_epi8(mv, zero)));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(out + 3 * x),
+                    _mm_or_si128(_mm_and_si128(take, changed), _mm_andnot_si128(take, pv)));
             }
-            for (; x <= width - 3; ++x) pixel(out + 3 * x, src + 3 * x, mean + 3 * x);
+            for (; x <= width - 3; ++x)
+                pixel(out + 3 * x, src + 3 * x, mean + 3 * x);
         });
         return;
     }
 #endif
     (void)width;
-    ForEachMeanPixel(image, [&](uint8_t* out, const uint8_t* p, const uint8_t* m, int, int) { pixel(out, p, m); });
+    ForEachMeanPixel(image, [&](uint8_t* out, const uint8_t* p, const uint8_t* m, int, int) {
+        pixel(out, p, m);
+    });
 }
 
 void UnSharpGaussianBlur5x5(TDibGraphic& image, int threshold, int effect) {
@@ -231,14 +248,18 @@ void UnSharpGaussianBlur5x5(TDibGraphic& image, int threshold, int effect) {
         for (; x + 5 <= width - 2; x += 5) {
             __m128i lo, hi;
             LightnessGap5(src + 3 * x, mean + 3 * x, lo, hi);
-            int bits = _mm_movemask_epi8(PixelStarts(_mm_cmpgt_epi16(lo, limit), _mm_cmpgt_epi16(hi, limit)));
+            int bits = _mm_movemask_epi8(
+                PixelStarts(_mm_cmpgt_epi16(lo, limit), _mm_cmpgt_epi16(hi, limit)));
             for (int k = 0; bits; ++k, bits >>= 3)
                 if (bits & 1) pixel(out + 3 * (x + k), src + 3 * (x + k), mean + 3 * (x + k));
         }
-        for (; x <= width - 3; ++x) pixel(out + 3 * x, src + 3 * x, mean + 3 * x);
+        for (; x <= width - 3; ++x)
+            pixel(out + 3 * x, src + 3 * x, mean + 3 * x);
     });
 #else
-    ForEachMeanPixel(image, [&](uint8_t* out, const uint8_t* p, const uint8_t* m, int, int) { pixel(out, p, m); });
+    ForEachMeanPixel(image, [&](uint8_t* out, const uint8_t* p, const uint8_t* m, int, int) {
+        pixel(out, p, m);
+    });
 #endif
 }
 
@@ -249,7 +270,8 @@ void DoMaskEdges(TDibGraphic& image, int threshold, int effect, const TDibGraphi
     ForEachMeanPixel(image, [&](uint8_t* out, const uint8_t* p, const uint8_t* m, int x, int y) {
         if (std::abs(PixelLightness(p) - PixelLightness(m)) >= threshold) return;
         const uint8_t* b = blend->ScanLine(y) + 3 * x;
-        for (int c = 0; c < 3; ++c) out[c] = uint8_t(Clamp255(p[c] * (255 - effect) / 255 + b[c] * effect / 255));
+        for (int c = 0; c < 3; ++c)
+            out[c] = uint8_t(Clamp255(p[c] * (255 - effect) / 255 + b[c] * effect / 255));
     });
 }
 
@@ -270,8 +292,8 @@ void AirBrush(TDibGraphic& image, int32_t v1, int32_t v2, int32_t v3) {
         for (int x = 0; x < width; ++x) {
             uint8_t* px = row + 3 * x;
             const THls hls = RgbToHls(px[2] & 240, px[1] & 240, px[0] & 240);
-            if (h0 - dh < hls.H && hls.H < h0 + dh && l0 - dl < hls.L && hls.L < l0 + dl && s0 - ds < hls.S &&
-                hls.S < s0 + ds)
+            if (h0 - dh < hls.H && hls.H < h0 + dh && l0 - dl < hls.L && hls.L < l0 + dl &&
+                s0 - ds < hls.S && hls.S < s0 + ds)
                 std::memcpy(px, smoothRow + 3 * x, 3);
         }
     }
@@ -296,7 +318,8 @@ inline void DescreenTap(const uint8_t* const* rows, int p, __m128i& lo, __m128i&
     constexpr int w = DescreenKernels[Mode].w[Dy][Dx];
     if constexpr (w != 0) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[Dy] + p + 3 * (Dx - 2)));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[Dy] + p + 3 * (Dx - 2)));
         __m128i vl = _mm_unpacklo_epi8(v, zero), vh = _mm_unpackhi_epi8(v, zero);
         if constexpr (w != 1) {
             vl = _mm_mullo_epi16(vl, _mm_set1_epi16(w));
@@ -314,8 +337,7 @@ inline void DescreenTaps(const uint8_t* const* rows, int p, __m128i& lo, __m128i
 }
 #endif
 
-template <int Mode>
-void DeScreenMode(TDibGraphic& image) {
+template <int Mode> void DeScreenMode(TDibGraphic& image) {
     constexpr TDescreenKernel k = DescreenKernels[Mode];
     const int rowBytes = 3 * image.Width();
 #if defined(__SSE2__)
@@ -331,10 +353,13 @@ void DeScreenMode(TDibGraphic& image) {
     };
     ForEachFiveRow(image, [&](uint8_t* out, const uint8_t* const* rows, int) {
         const int from = 6, end = rowBytes - 6;
-        auto store = [](uint8_t* q, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v); };
+        auto store = [](uint8_t* q, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
+        };
         if (end - from >= 16) {
             int p = from;
-            for (; p + 16 <= end; p += 16) store(out + p, chunk(rows, p));
+            for (; p + 16 <= end; p += 16)
+                store(out + p, chunk(rows, p));
             // The overlapping last block recomputes bytes from the same row copies.
             if (p < end) store(out + end - 16, chunk(rows, end - 16));
         } else if (end > from) {
@@ -350,11 +375,13 @@ void DeScreenMode(TDibGraphic& image) {
         for (int dy = 0; dy < 5; ++dy) {
             const uint8_t* r = rows[dy];
             for (int p = 6; p < rowBytes - 6; ++p)
-                acc[p] = uint16_t(acc[p] + k.w[dy][0] * r[p - 6] + k.w[dy][1] * r[p - 3] + k.w[dy][2] * r[p] +
-                                  k.w[dy][3] * r[p + 3] + k.w[dy][4] * r[p + 6]);
+                acc[p] =
+                    uint16_t(acc[p] + k.w[dy][0] * r[p - 6] + k.w[dy][1] * r[p - 3] +
+                             k.w[dy][2] * r[p] + k.w[dy][3] * r[p + 3] + k.w[dy][4] * r[p + 6]);
         }
         // The weights add up to the divisor, so the quotient never passes 255.
-        for (int p = 6; p < rowBytes - 6; ++p) out[p] = uint8_t(acc[p] / k.divisor);
+        for (int p = 6; p < rowBytes - 6; ++p)
+            out[p] = uint8_t(acc[p] / k.divisor);
     });
 #endif
 }

@@ -29,16 +29,26 @@ constexpr bool WindowHas(int level, int dx, int dy) {
     if (ax > r || ay > r) return false;
     const int dist = ax + ay;
     switch (level) {
-        case 1: return dist <= 1;
-        case 2: return true;
-        case 3: return ax == 0 || ay == 0;
-        case 4: return dist <= 2;
-        case 5: return dist <= 2 || ((ax == 0 || ay == 0) && dist == 3);
-        case 6: return true;
-        case 7: return dist <= 3;
-        case 8: return dist <= 4;
-        case 9: return true;
-        default: return false;
+    case 1:
+        return dist <= 1;
+    case 2:
+        return true;
+    case 3:
+        return ax == 0 || ay == 0;
+    case 4:
+        return dist <= 2;
+    case 5:
+        return dist <= 2 || ((ax == 0 || ay == 0) && dist == 3);
+    case 6:
+        return true;
+    case 7:
+        return dist <= 3;
+    case 8:
+        return dist <= 4;
+    case 9:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -80,7 +90,8 @@ constexpr TNetwork MakeMedianNetwork(int n) {
             for (int j = k % p; j + k <= n - 1; j += 2 * k)
                 for (int i = 0; i <= std::min(k - 1, n - j - k - 1); ++i)
                     if ((i + j) / (2 * p) == (i + j + k) / (2 * p))
-                        all.steps[size_t(all.count++)] = {uint8_t(i + j), uint8_t(i + j + k), true, true};
+                        all.steps[size_t(all.count++)] = {uint8_t(i + j), uint8_t(i + j + k), true,
+                                                          true};
     // Backwards: which values are still needed after each step.
     std::array<bool, 64> needed{};
     needed[size_t((n - 1) / 2)] = true;
@@ -94,12 +105,12 @@ constexpr TNetwork MakeMedianNetwork(int n) {
         needed[c.lo] = needed[c.hi] = true;
         reversed[size_t(kept.count++)] = c;
     }
-    for (int s = 0; s < kept.count; ++s) kept.steps[size_t(s)] = reversed[size_t(kept.count - 1 - s)];
+    for (int s = 0; s < kept.count; ++s)
+        kept.steps[size_t(s)] = reversed[size_t(kept.count - 1 - s)];
     return kept;
 }
 
-template <int Level>
-struct TLevel {
+template <int Level> struct TLevel {
     static constexpr TWindow window = MakeWindow(Level);
     static constexpr int radius = WindowRadius(Level);
     static constexpr TNetwork network = MakeMedianNetwork(window.count);
@@ -115,12 +126,17 @@ inline uint8_t SpotPick(uint8_t value, uint8_t median, int spot, int threshold) 
 
 #if defined(__SSE2__)
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // a > b for unsigned bytes: all ones where it holds.
 inline __m128i GreaterU8(__m128i a, __m128i b) {
-    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(a, b), _mm_setzero_si128()), _mm_set1_epi8(-1));
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(a, b), _mm_setzero_si128()),
+                         _mm_set1_epi8(-1));
 }
 
 // The spot rule on 16 bytes.
@@ -139,8 +155,7 @@ struct TSpotRule {
     }
 };
 
-template <const TNetwork& Net, size_t I>
-inline void Step(__m128i* v) {
+template <const TNetwork& Net, size_t I> inline void Step(__m128i* v) {
     constexpr TComparator c = Net.steps[I];
     const __m128i a = v[c.lo], b = v[c.hi];
     if constexpr (c.keepMin) v[c.lo] = _mm_min_epu8(a, b);
@@ -153,8 +168,7 @@ inline void RunNetwork(__m128i* v, std::index_sequence<I...>) {
 }
 
 // Medians of 16 consecutive bytes at p; rows[k] is the copied row at dy = k − radius.
-template <int Level>
-inline __m128i MedianChunk(const uint8_t* const* rows, int p) {
+template <int Level> inline __m128i MedianChunk(const uint8_t* const* rows, int p) {
     using L = TLevel<Level>;
     __m128i v[L::window.count];
     for (int i = 0; i < L::window.count; ++i) {
@@ -166,11 +180,11 @@ inline __m128i MedianChunk(const uint8_t* const* rows, int p) {
 }
 
 // Runs chunk(p) → 16 output bytes over bytes [0, rowBytes) of out.
-template <typename Chunk>
-inline void ForEachChunk(uint8_t* out, int rowBytes, Chunk chunk) {
+template <typename Chunk> inline void ForEachChunk(uint8_t* out, int rowBytes, Chunk chunk) {
     if (rowBytes >= 16) {
         int p = 0;
-        for (; p + 16 <= rowBytes; p += 16) Store(out + p, chunk(p));
+        for (; p + 16 <= rowBytes; p += 16)
+            Store(out + p, chunk(p));
         if (p < rowBytes) Store(out + rowBytes - 16, chunk(rowBytes - 16));
     } else {
         alignas(16) uint8_t tmp[16];
@@ -183,8 +197,7 @@ inline void ForEachChunk(uint8_t* out, int rowBytes, Chunk chunk) {
 
 // Walks the rows with a ring of padded row copies; rowFn(out, rows, y)
 // gets the 2R + 1 window rows (top first) for output row y.
-template <int Radius, typename RowFn>
-void ForEachMedianRow(TDibGraphic& image, RowFn rowFn) {
+template <int Radius, typename RowFn> void ForEachMedianRow(TDibGraphic& image, RowFn rowFn) {
     const int width = image.Width(), height = image.Height();
     const int rowBytes = 3 * width;
     TRowRing ring(2 * Radius + 2, rowBytes, 3 * Radius + 16);
@@ -192,21 +205,24 @@ void ForEachMedianRow(TDibGraphic& image, RowFn rowFn) {
     const uint8_t* rows[2 * Radius + 1];
     for (int y = 0; y < height; ++y) {
         const int need = std::min(height - 1, y + Radius);
-        while (loaded < need) ring.Load(image, ++loaded, true);
-        for (int k = 0; k <= 2 * Radius; ++k) rows[k] = ring.Row(std::clamp(y + k - Radius, 0, height - 1));
+        while (loaded < need)
+            ring.Load(image, ++loaded, true);
+        for (int k = 0; k <= 2 * Radius; ++k)
+            rows[k] = ring.Row(std::clamp(y + k - Radius, 0, height - 1));
         rowFn(image.ScanLine(y), rows, y);
     }
 }
 
-template <int Level>
-void MedianLevel(TDibGraphic& image, int spot) {
+template <int Level> void MedianLevel(TDibGraphic& image, int spot) {
     using L = TLevel<Level>;
     const int rowBytes = 3 * image.Width();
 #if defined(__SSE2__)
     const TSpotRule rule(spot);
     ForEachMedianRow<L::radius>(image, [&](uint8_t* out, const uint8_t* const* rows, int) {
         const uint8_t* centre = rows[L::radius];
-        ForEachChunk(out, rowBytes, [&](int p) { return rule.Apply(Load(centre + p), MedianChunk<Level>(rows, p)); });
+        ForEachChunk(out, rowBytes, [&](int p) {
+            return rule.Apply(Load(centre + p), MedianChunk<Level>(rows, p));
+        });
     });
 #else
     const int threshold = std::min(255, std::abs(4 * spot));
@@ -218,7 +234,8 @@ void MedianLevel(TDibGraphic& image, int spot) {
                 values[i] = rows[dy + L::radius][p + 3 * dx];
             }
             std::nth_element(values, values + (L::window.count - 1) / 2, values + L::window.count);
-            out[p] = SpotPick(rows[L::radius][p], values[(L::window.count - 1) / 2], spot, threshold);
+            out[p] =
+                SpotPick(rows[L::radius][p], values[(L::window.count - 1) / 2], spot, threshold);
         }
     });
 #endif
@@ -253,12 +270,15 @@ void Median3x3(TDibGraphic& image, int spot) {
             Store(hi + q, c);
         }
         ForEachChunk(out, rowBytes, [&](int p) {
-            __m128i maxLo = _mm_max_epu8(_mm_max_epu8(Load(lo + p - 3), Load(lo + p)), Load(lo + p + 3));
-            __m128i minHi = _mm_min_epu8(_mm_min_epu8(Load(hi + p - 3), Load(hi + p)), Load(hi + p + 3));
+            __m128i maxLo =
+                _mm_max_epu8(_mm_max_epu8(Load(lo + p - 3), Load(lo + p)), Load(lo + p + 3));
+            __m128i minHi =
+                _mm_min_epu8(_mm_min_epu8(Load(hi + p - 3), Load(hi + p)), Load(hi + p + 3));
             __m128i m0 = Load(mid + p - 3), m1 = Load(mid + p), m2 = Load(mid + p + 3);
-            __m128i medMid = _mm_max_epu8(_mm_min_epu8(m0, m1), _mm_min_epu8(_mm_max_epu8(m0, m1), m2));
-            __m128i median =
-                _mm_max_epu8(_mm_min_epu8(maxLo, medMid), _mm_min_epu8(_mm_max_epu8(maxLo, medMid), minHi));
+            __m128i medMid =
+                _mm_max_epu8(_mm_min_epu8(m0, m1), _mm_min_epu8(_mm_max_epu8(m0, m1), m2));
+            __m128i median = _mm_max_epu8(_mm_min_epu8(maxLo, medMid),
+                                          _mm_min_epu8(_mm_max_epu8(maxLo, medMid), minHi));
             return rule.Apply(Load(rows[1] + p), median);
         });
     });
@@ -272,28 +292,52 @@ int MedianCellCount(int level) {
     return level >= 1 && level <= 9 ? counts[level - 1] : 0;
 }
 
-bool MedianWindowHas(int level, int dx, int dy) { return WindowHas(level, dx, dy); }
+bool MedianWindowHas(int level, int dx, int dy) {
+    return WindowHas(level, dx, dy);
+}
 
-static_assert(TLevel<1>::window.count == 5 && TLevel<2>::window.count == 9 && TLevel<3>::window.count == 9 &&
-              TLevel<4>::window.count == 13 && TLevel<5>::window.count == 17 && TLevel<6>::window.count == 25 &&
-              TLevel<7>::window.count == 25 && TLevel<8>::window.count == 37 && TLevel<9>::window.count == 49);
+static_assert(TLevel<1>::window.count == 5 && TLevel<2>::window.count == 9 &&
+              TLevel<3>::window.count == 9 && TLevel<4>::window.count == 13 &&
+              TLevel<5>::window.count == 17 && TLevel<6>::window.count == 25 &&
+              TLevel<7>::window.count == 25 && TLevel<8>::window.count == 37 &&
+              TLevel<9>::window.count == 49);
 
 void Median(TDibGraphic& image, int level, int spot) {
     if (!IsRgb24(image)) return;
     switch (std::clamp(level, 1, 9)) {
-        case 1: MedianLevel<1>(image, spot); break;
+    case 1:
+        MedianLevel<1>(image, spot);
+        break;
 #if defined(__SSE2__)
-        case 2: Median3x3(image, spot); break;
+    case 2:
+        Median3x3(image, spot);
+        break;
 #else
-        case 2: MedianLevel<2>(image, spot); break;
+    case 2:
+        MedianLevel<2>(image, spot);
+        break;
 #endif
-        case 3: MedianLevel<3>(image, spot); break;
-        case 4: MedianLevel<4>(image, spot); break;
-        case 5: MedianLevel<5>(image, spot); break;
-        case 6: MedianLevel<6>(image, spot); break;
-        case 7: MedianLevel<7>(image, spot); break;
-        case 8: MedianLevel<8>(image, spot); break;
-        default: MedianLevel<9>(image, spot); break;
+    case 3:
+        MedianLevel<3>(image, spot);
+        break;
+    case 4:
+        MedianLevel<4>(image, spot);
+        break;
+    case 5:
+        MedianLevel<5>(image, spot);
+        break;
+    case 6:
+        MedianLevel<6>(image, spot);
+        break;
+    case 7:
+        MedianLevel<7>(image, spot);
+        break;
+    case 8:
+        MedianLevel<8>(image, spot);
+        break;
+    default:
+        MedianLevel<9>(image, spot);
+        break;
     }
 }
 

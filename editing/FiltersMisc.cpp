@@ -48,7 +48,8 @@ void Tile(TDibGraphic& image, int n) {
     n = std::clamp(n, 2, 16);
     const int width = image.Width(), height = image.Height();
     std::vector<int> starts; // pixel columns where tiles start
-    for (int x = 0; 3 * x < 3 * width - 7; x += n) starts.push_back(x);
+    for (int x = 0; 3 * x < 3 * width - 7; x += n)
+        starts.push_back(x);
     std::vector<uint8_t> means(starts.size() * 3);
     for (int top = 0; top < height - 1; top += n) {
         // All tile means of this band first, from the rows as they are.
@@ -60,17 +61,21 @@ void Tile(TDibGraphic& image, int n) {
                 for (int k = 0; k < n; ++k) {
                     int x = left + k < width ? left + k : left - k;
                     x = std::clamp(x, 0, width - 1); // narrow images: stay inside the row
-                    for (int c = 0; c < 3; ++c) sum[c] += row[3 * x + c];
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += row[3 * x + c];
                 }
             }
-            for (int c = 0; c < 3; ++c) means[t * 3 + c] = uint8_t(std::min<int64_t>(255, sum[c] / (n * n)));
+            for (int c = 0; c < 3; ++c)
+                means[t * 3 + c] = uint8_t(std::min<int64_t>(255, sum[c] / (n * n)));
         }
         uint8_t* first = image.ScanLine(top);
         for (size_t t = 0; t < starts.size(); ++t) {
             const int end = std::min(width, starts[t] + n);
-            for (int x = starts[t]; x < end; ++x) std::memcpy(first + 3 * x, &means[t * 3], 3);
+            for (int x = starts[t]; x < end; ++x)
+                std::memcpy(first + 3 * x, &means[t * 3], 3);
         }
-        for (int j = 1; j < n && top + j < height; ++j) std::memcpy(image.ScanLine(top + j), first, size_t(3) * width);
+        for (int j = 1; j < n && top + j < height; ++j)
+            std::memcpy(image.ScanLine(top + j), first, size_t(3) * width);
     }
 }
 
@@ -129,7 +134,8 @@ void BlendRows(TDibGraphic& image, const TDibGraphic& buffer, int percent, int f
     for (int y = first; y < image.Height(); y += step) {
         uint8_t* row = image.ScanLine(y);
         const uint8_t* add = buffer.ScanLine(y);
-        for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(Clamp255(own[row[i]] + other[add[i]]));
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uint8_t(Clamp255(own[row[i]] + other[add[i]]));
     }
 }
 

@@ -27,7 +27,8 @@ struct TBytes {
 // so print the size and a short prefix.
 inline void PrintTo(const TBytes& bytes, std::ostream* os) {
     *os << bytes.width << "x" << bytes.height << " [";
-    for (size_t i = 0; i < bytes.b.size() && i < 24; ++i) *os << (i ? " " : "") << int(bytes.b[i]);
+    for (size_t i = 0; i < bytes.b.size() && i < 24; ++i)
+        *os << (i ? " " : "") << int(bytes.b[i]);
     *os << (bytes.b.size() > 24 ? " ...]" : "]");
 }
 
@@ -45,7 +46,8 @@ inline std::unique_ptr<TDibGraphic> FromBytes(const TBytes& bytes) {
     auto image = std::make_unique<TDibGraphic>();
     image->NewImage(bytes.width, bytes.height, ifRGB24);
     for (int y = 0; y < bytes.height; ++y)
-        std::memcpy(image->ScanLine(y), &bytes.b[size_t(y) * bytes.width * 3], size_t(bytes.width) * 3);
+        std::memcpy(image->ScanLine(y), &bytes.b[size_t(y) * bytes.width * 3],
+                    size_t(bytes.width) * 3);
     return image;
 }
 
@@ -55,7 +57,8 @@ inline TBytes RandomBytes(int width, int height, uint32_t seed) {
     r.height = height;
     r.b.resize(size_t(width) * height * 3);
     std::mt19937 gen(seed);
-    for (auto& v : r.b) v = uint8_t(gen());
+    for (auto& v : r.b)
+        v = uint8_t(gen());
     return r;
 }
 

@@ -25,7 +25,8 @@ TBytes ReferenceConvolve(const TBytes& src, const int w[3][3], int divisor) {
             for (int c = 0; c < 3; ++c) {
                 int s = 0;
                 for (int dx = -1; dx <= 1; ++dx)
-                    for (int dy = -1; dy <= 1; ++dy) s += w[dx + 1][dy + 1] * src.At(x + dx, y + dy, c);
+                    for (int dy = -1; dy <= 1; ++dy)
+                        s += w[dx + 1][dy + 1] * src.At(x + dx, y + dy, c);
                 out.Ref(x, y, c) = uint8_t(std::clamp(s / divisor, 0, 255));
             }
     return out;
@@ -91,7 +92,8 @@ TEST(Filters3x3Test, CommandKernelsMatchReference) {
                 }
             auto image = FromBytes(src);
             k.run(*image);
-            EXPECT_EQ(ToBytes(*image), ReferenceConvolve(src, w, k.divisor)) << k.name << " width " << width;
+            EXPECT_EQ(ToBytes(*image), ReferenceConvolve(src, w, k.divisor))
+                << k.name << " width " << width;
         }
     }
 }
@@ -102,16 +104,17 @@ TEST(Filters3x3Test, GeneralKernelsAndDivisors) {
         int w[3][3];
         int divisor;
     } cases[] = {
-        {{{1, 2, 3}, {-4, 5, -6}, {7, 0, 1}}, 9},          // asymmetric, signed
-        {{{1, 2, 3}, {-4, 5, -6}, {7, 0, 1}}, -3},         // negative divisor truncates towards zero
-        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 0},            // divisor 0 counts as 1: identity
-        {{{200, 100, 50}, {30, 40, 60}, {10, 20, 5}}, 7},  // positive sums beyond 16-bit signed
+        {{{1, 2, 3}, {-4, 5, -6}, {7, 0, 1}}, 9},         // asymmetric, signed
+        {{{1, 2, 3}, {-4, 5, -6}, {7, 0, 1}}, -3},        // negative divisor truncates towards zero
+        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 0},           // divisor 0 counts as 1: identity
+        {{{200, 100, 50}, {30, 40, 60}, {10, 20, 5}}, 7}, // positive sums beyond 16-bit signed
         {{{3000, -100, 50}, {30, -4000, 60}, {10, 20, 5}}, 1000}, // wide sums
     };
     for (const auto& tc : cases) {
         TKernel3x3 kernel;
         for (int col = 0; col < 3; ++col)
-            for (int row = 0; row < 3; ++row) kernel.k[col * 3 + row] = int16_t(tc.w[col][row]);
+            for (int row = 0; row < 3; ++row)
+                kernel.k[col * 3 + row] = int16_t(tc.w[col][row]);
         auto image = FromBytes(src);
         Spatial3x3(*image, kernel, tc.divisor);
         EXPECT_EQ(ToBytes(*image), ReferenceConvolve(src, tc.w, tc.divisor == 0 ? 1 : tc.divisor))
@@ -145,10 +148,12 @@ TEST(Filters3x3Test, BordersAndLastTwoRowsNeverChange) {
     TBytes out = ToBytes(*image);
     for (int x = 0; x < src.width; ++x)
         for (int c = 0; c < 3; ++c)
-            for (int y : {0, src.height - 2, src.height - 1}) EXPECT_EQ(out.At(x, y, c), src.At(x, y, c));
+            for (int y : {0, src.height - 2, src.height - 1})
+                EXPECT_EQ(out.At(x, y, c), src.At(x, y, c));
     for (int y = 0; y < src.height; ++y)
         for (int c = 0; c < 3; ++c)
-            for (int x : {0, src.width - 1}) EXPECT_EQ(out.At(x, y, c), src.At(x, y, c));
+            for (int x : {0, src.width - 1})
+                EXPECT_EQ(out.At(x, y, c), src.At(x, y, c));
     EXPECT_NE(out, src);
 }
 
@@ -159,8 +164,8 @@ TEST(Filters3x3Test, GaussianAndOutlierMatchReference) {
         int t;
         bool exclude;
         int q;
-    } cases[] = {{0, false, 9}, {63, false, 9}, {254, false, 9}, {0, true, 8}, {100, true, 8},
-                 {-5, false, 9}, {10, false, 2}, {0, true, 0}};
+    } cases[] = {{0, false, 9},  {63, false, 9}, {254, false, 9}, {0, true, 8},
+                 {100, true, 8}, {-5, false, 9}, {10, false, 2},  {0, true, 0}};
     for (const TBytes* src : {&noise, &photo})
         for (const auto& tc : cases) {
             auto image = FromBytes(*src);
@@ -191,8 +196,8 @@ TEST(Filters3x3Test, KernelTables) {
     // Defocus: d the largest of 12..2 with 25d ≤ a, c the smallest c ≥ d² with c·100 div 4d ≥ a.
     struct {
         int a, d, c;
-    } defocus[] = {{0, 1, 1}, {24, 1, 1}, {25, 1, 1}, {49, 1, 2}, {50, 2, 4}, {254, 10, 102}, {199, 7, 56},
-                   {200, 8, 64}};
+    } defocus[] = {{0, 1, 1},  {24, 1, 1},     {25, 1, 1},   {49, 1, 2},
+                   {50, 2, 4}, {254, 10, 102}, {199, 7, 56}, {200, 8, 64}};
     for (const auto& tc : defocus) {
         TKernel3x3 k = DeFocusKernel(tc.a);
         EXPECT_EQ(k.k[0], 1) << tc.a;

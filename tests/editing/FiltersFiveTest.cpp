@@ -32,20 +32,24 @@ void ForFrame(const TBytes& src, const std::function<void(int, int, const int*, 
                 p[c] = src.At(x, y, c);
                 int s = 0;
                 for (int dy = -2; dy <= 2; ++dy)
-                    for (int dx = -2; dx <= 2; ++dx) s += src.At(x + dx, y + dy, c);
+                    for (int dx = -2; dx <= 2; ++dx)
+                        s += src.At(x + dx, y + dy, c);
                 m[c] = s / 25;
             }
             fn(x, y, p, m);
         }
 }
 
-int LightOf(const int* bgr) { return RefLightness(bgr[2], bgr[1], bgr[0]); }
+int LightOf(const int* bgr) {
+    return RefLightness(bgr[2], bgr[1], bgr[0]);
+}
 
 TBytes RefClean(const TBytes& src, int t, int e) {
     TBytes out = src;
     ForFrame(src, [&](int x, int y, const int* p, const int* m) {
         if (std::abs(LightOf(p) - LightOf(m)) < t)
-            for (int c = 0; c < 3; ++c) out.Ref(x, y, c) = uint8_t(p[c] + (m[c] - p[c]) * e / 255);
+            for (int c = 0; c < 3; ++c)
+                out.Ref(x, y, c) = uint8_t(p[c] + (m[c] - p[c]) * e / 255);
     });
     return out;
 }
@@ -71,7 +75,8 @@ TBytes RefMaskEdges(const TBytes& src, const TBytes& blend, int t, int e) {
     ForFrame(src, [&](int x, int y, const int* p, const int* m) {
         if (std::abs(LightOf(p) - LightOf(m)) < t)
             for (int c = 0; c < 3; ++c)
-                out.Ref(x, y, c) = uint8_t(std::min(255, p[c] * (255 - e) / 255 + blend.At(x, y, c) * e / 255));
+                out.Ref(x, y, c) =
+                    uint8_t(std::min(255, p[c] * (255 - e) / 255 + blend.At(x, y, c) * e / 255));
     });
     return out;
 }
@@ -82,12 +87,14 @@ TEST(FiltersFiveTest, CleanUnsharpAndMaskEdgesMatchReference) {
     TBytes narrow = test::RandomBytes(6, 7, 6);
     TBytes blend = test::RandomBytes(23, 11, 5);
     for (const TBytes* src : {&noise, &photo, &narrow}) {
-        for (auto [t, e] : {std::pair{240, 64}, std::pair{95, 240}, std::pair{1, 255}, std::pair{3601, 1}}) {
+        for (auto [t, e] :
+             {std::pair{240, 64}, std::pair{95, 240}, std::pair{1, 255}, std::pair{3601, 1}}) {
             auto image = FromBytes(*src);
             SharpGaussianBlur5x5(*image, t, e);
             EXPECT_EQ(ToBytes(*image), RefClean(*src, t, e)) << "clean " << t << "," << e;
         }
-        for (auto [t, e] : {std::pair{95, 48}, std::pair{0, 255}, std::pair{254, 255}, std::pair{10, 1}}) {
+        for (auto [t, e] :
+             {std::pair{95, 48}, std::pair{0, 255}, std::pair{254, 255}, std::pair{10, 1}}) {
             auto image = FromBytes(*src);
             UnSharpGaussianBlur5x5(*image, t, e);
             EXPECT_EQ(ToBytes(*image), RefUnsharp(*src, t, e)) << "unsharp " << t << "," << e;
@@ -124,16 +131,20 @@ TBytes RefDescreen(const TBytes& src, const int w[5][5], int divisor) {
             for (int c = 0; c < 3; ++c) {
                 int s = 0;
                 for (int dy = 0; dy < 5; ++dy)
-                    for (int dx = 0; dx < 5; ++dx) s += w[dy][dx] * src.At(x + dx - 2, y + dy - 2, c);
+                    for (int dx = 0; dx < 5; ++dx)
+                        s += w[dy][dx] * src.At(x + dx - 2, y + dy - 2, c);
                 out.Ref(x, y, c) = uint8_t(std::min(255, s / divisor));
             }
     return out;
 }
 
 TEST(FiltersFiveTest, DescreenKernels) {
-    const int medium[5][5] = {{0, 1, 1, 1, 0}, {0, 1, 2, 1, 0}, {0, 2, 3, 2, 0}, {0, 1, 2, 1, 0}, {0, 1, 1, 1, 0}};
-    const int strong[5][5] = {{1, 1, 1, 1, 1}, {1, 1, 2, 1, 1}, {1, 2, 3, 2, 1}, {1, 1, 2, 1, 1}, {1, 1, 1, 1, 1}};
-    const int high[5][5] = {{1, 1, 2, 1, 1}, {1, 3, 0, 1, 1}, {2, 0, 3, 0, 2}, {1, 3, 0, 1, 1}, {1, 1, 2, 1, 1}};
+    const int medium[5][5] = {
+        {0, 1, 1, 1, 0}, {0, 1, 2, 1, 0}, {0, 2, 3, 2, 0}, {0, 1, 2, 1, 0}, {0, 1, 1, 1, 0}};
+    const int strong[5][5] = {
+        {1, 1, 1, 1, 1}, {1, 1, 2, 1, 1}, {1, 2, 3, 2, 1}, {1, 1, 2, 1, 1}, {1, 1, 1, 1, 1}};
+    const int high[5][5] = {
+        {1, 1, 2, 1, 1}, {1, 3, 0, 1, 1}, {2, 0, 3, 0, 2}, {1, 3, 0, 1, 1}, {1, 1, 2, 1, 1}};
     struct {
         int mode;
         const int (*w)[5];
@@ -145,7 +156,8 @@ TEST(FiltersFiveTest, DescreenKernels) {
         for (const auto& tc : cases) {
             auto image = FromBytes(src);
             DeScreen5x5(*image, tc.mode);
-            EXPECT_EQ(ToBytes(*image), RefDescreen(src, tc.w, tc.divisor)) << "mode " << tc.mode << " width " << width;
+            EXPECT_EQ(ToBytes(*image), RefDescreen(src, tc.w, tc.divisor))
+                << "mode " << tc.mode << " width " << width;
         }
     }
 }
@@ -158,7 +170,9 @@ TEST(FiltersFiveTest, UniformAndSmallImagesAreUnchanged) {
         [](TDibGraphic& im) { DeScreen5x5(im, 0); },
         [](TDibGraphic& im) { DeScreen5x5(im, 1); },
         [](TDibGraphic& im) { DeScreen5x5(im, 2); },
-        [](TDibGraphic& im) { AirBrush(im, AirBrushBand(0, 3600), AirBrushBand(0, 3601), AirBrushBand(0, 3601)); },
+        [](TDibGraphic& im) {
+            AirBrush(im, AirBrushBand(0, 3600), AirBrushBand(0, 3601), AirBrushBand(0, 3601));
+        },
     };
     for (size_t i = 0; i < filters.size(); ++i) {
         auto image = FromBytes(uniform);
@@ -185,7 +199,8 @@ TEST(FiltersFiveTest, FrameKeepsTwoRowsAboveThreeBelowAndTwoColumnsEachSide) {
         for (int x = 0; x < 11; ++x) {
             bool inside = y >= 2 && y <= 7 && x >= 2 && x <= 8;
             if (!inside)
-                for (int c = 0; c < 3; ++c) EXPECT_EQ(out.At(x, y, c), src.At(x, y, c)) << x << "," << y;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(out.At(x, y, c), src.At(x, y, c)) << x << "," << y;
         }
 }
 
@@ -210,16 +225,17 @@ TEST(FiltersFiveTest, AirBrushSmoothsOnlyColoursInsideTheBands) {
     TBytes smooth = src;
     ForFrame(src, [&](int x, int y, const int* p, const int* m) {
         if (std::abs(LightOf(p) - LightOf(m)) < 255)
-            for (int c = 0; c < 3; ++c) smooth.Ref(x, y, c) = uint8_t(m[c]);
+            for (int c = 0; c < 3; ++c)
+                smooth.Ref(x, y, c) = uint8_t(m[c]);
     });
     int changed = 0;
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 16; ++x) {
             THls q = RgbToHls(src.At(x, y, 2) & 240, src.At(x, y, 1) & 240, src.At(x, y, 0) & 240);
-            bool inBand = q.H < 200 && 900 < q.L && q.L < 2100 &&
-                          1100 < q.S && q.S < 3700;
+            bool inBand = q.H < 200 && 900 < q.L && q.L < 2100 && 1100 < q.S && q.S < 3700;
             const TBytes& expect = inBand ? smooth : src;
-            for (int c = 0; c < 3; ++c) EXPECT_EQ(out.At(x, y, c), expect.At(x, y, c)) << x << "," << y;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(out.At(x, y, c), expect.At(x, y, c)) << x << "," << y;
             changed += inBand && x >= 2 && x < 8;
         }
     EXPECT_GT(changed, 10);

@@ -20,15 +20,24 @@ bool InWindow(int level, int dx, int dy) {
     int ax = std::abs(dx), ay = std::abs(dy), d = ax + ay;
     bool onAxes = ax == 0 || ay == 0;
     switch (level) {
-        case 1: return d <= 1;
-        case 2: return ax <= 1 && ay <= 1;
-        case 3: return onAxes && d <= 2;
-        case 4: return d <= 2;
-        case 5: return d <= 2 || (onAxes && d == 3);
-        case 6: return ax <= 2 && ay <= 2;
-        case 7: return d <= 3;
-        case 8: return ax <= 3 && ay <= 3 && d != 5 && d != 6;
-        default: return ax <= 3 && ay <= 3;
+    case 1:
+        return d <= 1;
+    case 2:
+        return ax <= 1 && ay <= 1;
+    case 3:
+        return onAxes && d <= 2;
+    case 4:
+        return d <= 2;
+    case 5:
+        return d <= 2 || (onAxes && d == 3);
+    case 6:
+        return ax <= 2 && ay <= 2;
+    case 7:
+        return d <= 3;
+    case 8:
+        return ax <= 3 && ay <= 3 && d != 5 && d != 6;
+    default:
+        return ax <= 3 && ay <= 3;
     }
 }
 
@@ -46,8 +55,8 @@ TBytes ReferenceMedian(const TBytes& src, int level, int spot) {
                 std::sort(v.begin(), v.end());
                 int median = v[(v.size() - 1) / 2];
                 int b = src.At(x, y, c);
-                bool take = spot == 0 ||
-                            (b > std::abs(4 * spot) && (spot < 0 ? b < median : b > median));
+                bool take =
+                    spot == 0 || (b > std::abs(4 * spot) && (spot < 0 ? b < median : b > median));
                 out.Ref(x, y, c) = uint8_t(take ? median : b);
             }
     return out;
@@ -58,15 +67,18 @@ TEST(FiltersMedianTest, EveryLevelMatchesReference) {
     for (int level = 1; level <= 9; ++level) {
         int cells = 0;
         for (int dy = -3; dy <= 3; ++dy)
-            for (int dx = -3; dx <= 3; ++dx) cells += InWindow(level, dx, dy);
+            for (int dx = -3; dx <= 3; ++dx)
+                cells += InWindow(level, dx, dy);
         ASSERT_EQ(cells, expectedCounts[level - 1]);
         EXPECT_EQ(MedianCellCount(level), cells);
         // Image sizes: narrower than a vector, around it, and wider than the window.
-        for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 5}, std::pair{5, 3}, std::pair{6, 8}, std::pair{23, 9}}) {
+        for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 5}, std::pair{5, 3}, std::pair{6, 8},
+                            std::pair{23, 9}}) {
             TBytes src = test::RandomBytes(w, h, uint32_t(level * 100 + w));
             auto image = FromBytes(src);
             Median(*image, level, 0);
-            EXPECT_EQ(ToBytes(*image), ReferenceMedian(src, level, 0)) << "level " << level << " " << w << "x" << h;
+            EXPECT_EQ(ToBytes(*image), ReferenceMedian(src, level, 0))
+                << "level " << level << " " << w << "x" << h;
         }
     }
 }
@@ -77,7 +89,8 @@ TEST(FiltersMedianTest, SpotRuleMatchesReference) {
         for (int spot : {-8, -7, -1, 1, 3, 8, 64, -100}) {
             auto image = FromBytes(src);
             Median(*image, level, spot);
-            EXPECT_EQ(ToBytes(*image), ReferenceMedian(src, level, spot)) << "level " << level << " spot " << spot;
+            EXPECT_EQ(ToBytes(*image), ReferenceMedian(src, level, spot))
+                << "level " << level << " spot " << spot;
         }
 }
 
@@ -90,7 +103,8 @@ TEST(FiltersMedianTest, UniformImagesStayAndSingleSpeckleGoes) {
     }
     // Despeckle level 2: a single white pixel in black disappears.
     TBytes speckle = test::UniformBytes(9, 9, 0, 0, 0);
-    for (int c = 0; c < 3; ++c) speckle.Ref(4, 4, c) = 255;
+    for (int c = 0; c < 3; ++c)
+        speckle.Ref(4, 4, c) = 255;
     auto image = FromBytes(speckle);
     Median(*image, 2, 0);
     EXPECT_EQ(ToBytes(*image), test::UniformBytes(9, 9, 0, 0, 0));
@@ -116,7 +130,8 @@ TEST(FiltersMedianTest, EdgeColumnsUseTheirOwnChannel) {
     // Blue 0, green 200, red 100 everywhere except one column: the border
     // pixels must never pick up another channel's values.
     TBytes src = test::UniformBytes(4, 4, 0, 200, 100);
-    for (int y = 0; y < 4; ++y) src.Ref(3, y, 2) = 90;
+    for (int y = 0; y < 4; ++y)
+        src.Ref(3, y, 2) = 90;
     auto image = FromBytes(src);
     Median(*image, 9, 0);
     TBytes out = ToBytes(*image);

@@ -40,7 +40,8 @@ TBytes RefDefog(const TBytes& src, int v, int e) {
 
 TEST(FiltersMiscTest, DefogMatchesReference) {
     TBytes src = test::RandomBytes(31, 7, 17);
-    for (auto [v, e] : {std::pair{255, 64}, std::pair{1, 1}, std::pair{128, 255}, std::pair{0, 0}}) {
+    for (auto [v, e] :
+         {std::pair{255, 64}, std::pair{1, 1}, std::pair{128, 255}, std::pair{0, 0}}) {
         auto image = FromBytes(src);
         DoDefog(*image, v, e);
         EXPECT_EQ(ToBytes(*image), RefDefog(src, v, e)) << v << "," << e;
@@ -65,17 +66,20 @@ TBytes RefTile(const TBytes& src, int n) {
                         int xx = left + k < src.width ? left + k : std::max(0, left - k);
                         sum += src.At(xx, yy, c);
                     }
-                for (int x = left; x < std::min(src.width, left + n); ++x) out.Ref(x, top, c) = uint8_t(sum / (n * n));
+                for (int x = left; x < std::min(src.width, left + n); ++x)
+                    out.Ref(x, top, c) = uint8_t(sum / (n * n));
             }
         for (int j = 1; j < n && top + j < src.height; ++j)
             for (int x = 0; x < src.width; ++x)
-                for (int c = 0; c < 3; ++c) out.Ref(x, top + j, c) = out.At(x, top, c);
+                for (int c = 0; c < 3; ++c)
+                    out.Ref(x, top + j, c) = out.At(x, top, c);
     }
     return out;
 }
 
 TEST(FiltersMiscTest, MosaicMatchesReference) {
-    for (auto [w, h] : {std::pair{20, 13}, std::pair{9, 9}, std::pair{3, 5}, std::pair{4, 40}, std::pair{1, 3}})
+    for (auto [w, h] :
+         {std::pair{20, 13}, std::pair{9, 9}, std::pair{3, 5}, std::pair{4, 40}, std::pair{1, 3}})
         for (int n : {2, 3, 7, 16}) {
             TBytes src = test::RandomBytes(w, h, uint32_t(w * 31 + n));
             auto image = FromBytes(src);
@@ -90,7 +94,8 @@ TEST(FiltersMiscTest, MosaicTwoLeavesLastRowWhenHeightMinusOneIsEven) {
     Tile(*image, 2);
     TBytes out = ToBytes(*image);
     for (int x = 0; x < 10; ++x)
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(out.At(x, 6, c), src.At(x, 6, c));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(out.At(x, 6, c), src.At(x, 6, c));
     EXPECT_NE(out, src);
 }
 
@@ -131,7 +136,8 @@ TEST(FiltersMiscTest, ArtifactsGrowWithTheFactor) {
         EXPECT_EQ(image->YDpi(), 150);
         TBytes out = ToBytes(*image);
         long total = 0;
-        for (size_t i = 0; i < out.b.size(); ++i) total += std::abs(int(out.b[i]) - int(src.b[i]));
+        for (size_t i = 0; i < out.b.size(); ++i)
+            total += std::abs(int(out.b[i]) - int(src.b[i]));
         return total;
     };
     long fine = errorOf(1), coarse = errorOf(255), clamped = errorOf(1000);
@@ -148,7 +154,9 @@ TEST(FiltersMiscTest, AverageAndInterlaceBlends) {
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 7; ++x)
                 for (int c = 0; c < 3; ++c) {
-                    int v = std::clamp(a.At(x, y, c) * (100 - percent) / 100 + b.At(x, y, c) * percent / 100, 0, 255);
+                    int v = std::clamp(a.At(x, y, c) * (100 - percent) / 100 +
+                                           b.At(x, y, c) * percent / 100,
+                                       0, 255);
                     full.Ref(x, y, c) = uint8_t(v);
                     (y % 2 == 0 ? odd : even).Ref(x, y, c) = uint8_t(v);
                 }
@@ -169,7 +177,8 @@ TEST(FiltersMiscTest, BlendsRefuseAMismatchedBuffer) {
     auto wrongSize = FromBytes(test::RandomBytes(6, 7, 2));
     TDibGraphic grey;
     grey.NewImage(7, 6, ifGray8);
-    for (const TDibGraphic* buffer : {static_cast<const TDibGraphic*>(nullptr), static_cast<const TDibGraphic*>(wrongSize.get()),
+    for (const TDibGraphic* buffer : {static_cast<const TDibGraphic*>(nullptr),
+                                      static_cast<const TDibGraphic*>(wrongSize.get()),
                                       static_cast<const TDibGraphic*>(&grey)}) {
         auto image = FromBytes(a);
         EXPECT_FALSE(DoAverageBitmap(*image, buffer, 50));
