@@ -1,0 +1,114 @@
+// TWebForm: the viewer window. Menus, tool bar, path box and status bar
+// around the picture control. Every command is forwarded to the viewer core
+// (TViewer); afterwards the window shows what the core holds: caption, status
+// panels, path box, which commands are available, and the picture.
+#pragma once
+
+#include "platform/qt/QtCursor.h"
+#include "platform/qt/QtPrompts.h"
+#include "platform/qt/QtScheduler.h"
+#include "viewer/Viewer.h"
+#include "viewer/ui/ListChooserWindow.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+
+namespace lumora {
+
+class TPix;
+
+class TWebForm : public QMainWindow {
+public:
+    // settings: the records read at program start. parameters: the command
+    // line's parameters after the program name.
+    TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
+             platform::RunningMarker& marker, ImagingLibrary& library,
+             const std::vector<std::string>& parameters, QWidget* parent = nullptr);
+    ~TWebForm() override;
+
+    TViewer& Viewer() { return *viewer_; }
+    TPix* Picture() const { return sky95_; }
+    QLineEdit* History() const { return history_; }
+    // The command called name ("mnuOpenV", "mnuNext", ...); null when unknown.
+    QAction* Action(const std::string& name) const;
+    // The status panels: message, zoom, information.
+    QLabel* StatusPanel(int index) const;
+
+    // Shows what the core holds after a command.
+    void Refresh();
+
+    // Called after the first paint that showed a picture.
+    std::function<void()> onPicturePainted;
+    // The Options window; replaceable for tests.
+    std::function<void()> showOptions;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption,
+                       std::function<void()> command, const QKeySequence& shortcut = {});
+    void BuildMenus();
+    void BuildBars();
+    // Runs a command of the core, then shows the result.
+    void Run(const std::function<void()>& command);
+    void ApplySettings();
+    void ApplyBackground();
+    void UpdatePictureArea();
+    WindowMetrics Metrics() const;
+    TRect WindowRect() const;
+    void SetWindowRect(const TRect& rect);
+    void Adjust();
+    void FitWindowCommand(int n);
+    void ZoomToCommand();
+    void FullScreenCommand();
+    void OptionsCommand();
+    void PathBoxEnter();
+    void SendKeyToPathBox(PathBoxKey key);
+
+    // The platform services the core works with.
+    platform::QtPrompts prompts_;
+    platform::QtScheduler scheduler_;
+    platform::QtCursor cursor_;
+    ListChooserWindow chooser_;
+    ProgramSettings& settings_;
+    platform::SettingsStore& store_;
+    std::unique_ptr<TViewer> viewer_;
+
+    TPix* sky95_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QToolBar* pathBar_ = nullptr;
+    QLineEdit* history_ = nullptr;
+    QLabel* messagePanel_ = nullptr;
+    QLabel* zoomPanel_ = nullptr;
+    QLabel* infoPanel_ = nullptr;
+    QMenu* pageMenu_ = nullptr;
+    QMenu* bookmarksMenu_ = nullptr;
+    std::vector<QMenu*> topMenus_;
+    std::map<std::string, QAction*> actions_;
+
+    uint64_t shownVersion_ = 0;
+    std::string shownPathBox_;
+    bool activated_ = false;
+    bool painted_ = false;
+    bool refreshing_ = false;
+};
+
+} // namespace lumora
