@@ -520,6 +520,8 @@ void TWebForm::FullScreenCommand() {
     if (v.Geometry().FullScreen().Active) {
         ApplySettings();
         showFullScreen();
+        // Without a window manager the full-screen state alone moves nothing.
+        if (const QScreen* screen = this->screen()) setGeometry(screen->geometry());
     } else {
         showNormal();
         ApplySettings();
