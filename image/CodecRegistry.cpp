@@ -49,9 +49,16 @@ void SaveWithCodec(TDibGraphic& image, const std::string& path) {
         image.SaveToFile(path);
         return;
     }
+    // Lend the raster to the writer and take it back, so that nothing is copied.
     Codec codec;
-    codec.Assign(&image);
-    codec.SaveToFile(path);
+    codec.TakeImage(image);
+    try {
+        codec.SaveToFile(path);
+    } catch (...) {
+        image.TakeImage(codec);
+        throw;
+    }
+    image.TakeImage(codec);
 }
 
 template <typename Codec>
@@ -87,9 +94,15 @@ std::unique_ptr<TDibGraphic> LoadTiffPage(const std::string& path, int page) {
 
 void SaveTiff(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) {
     TTiffGraphic tiff;
-    tiff.Assign(&image);
-    tiff.SetCompression(options.tiffCompression);
-    tiff.SaveToFile(path);
+    tiff.TakeImage(image);
+    try {
+        tiff.SetCompression(options.tiffCompression);
+        tiff.SaveToFile(path);
+    } catch (...) {
+        image.TakeImage(tiff);
+        throw;
+    }
+    image.TakeImage(tiff);
 }
 
 // ---- layered documents: read only, header from the properties record ----

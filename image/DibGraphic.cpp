@@ -231,6 +231,20 @@ void TDibGraphic::Assign(const TDibGraphic* source) {
     }
 }
 
+void TDibGraphic::TakeImage(TDibGraphic& source) {
+    if (&source == this) return;
+    FreeImage();
+    format_ = source.format_;
+    header_ = source.header_;
+    stride_ = source.stride_;
+    bits_ = std::move(source.bits_);
+    palette_ = source.palette_;
+    frameDelay_ = source.frameDelay_;
+    // The colour matcher refers to the palette of its own object.
+    if (bits_ && format_ != ifRGB24) matcher_ = std::make_unique<TRgbToPaletteConverter>(palette_);
+    source.FreeImage();
+}
+
 void TDibGraphic::LoadFromStream(TStream& stream) {
     struct AnimateRestore {
         TDibGraphic& g;

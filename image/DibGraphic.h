@@ -100,6 +100,10 @@ public:
 
     // Copy of source (nullptr or empty source: this becomes empty).
     virtual void Assign(const TDibGraphic* source);
+    // Moves source's raster (pixels, format, palette, resolution, frame delay)
+    // into this object without copying pixels; source becomes empty. Frames
+    // stay where they are.
+    void TakeImage(TDibGraphic& source);
     void AssignTo(TDibGraphic& dest) const { dest.Assign(this); }
 
     bool Empty() const { return !bits_; }

@@ -57,7 +57,7 @@ std::unique_ptr<TDibGraphic> HeadlessOpen(const std::string& path) {
     TOpenRoute open(viewer.context);
     if (!open.BtnOpenEx()) throw EZudeveraError("Not a readable picture");
     auto image = std::make_unique<TDibGraphic>();
-    image->Assign(&viewer.doc.Image());
+    image->TakeImage(viewer.doc.Image());
     return image;
 }
 

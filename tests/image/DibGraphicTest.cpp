@@ -182,6 +182,27 @@ TEST(DibGraphic, AssignCopiesEverythingAndEmptySourceEmpties) {
     EXPECT_EQ(ErrorOf([&] { src.AppendToStream(s); }), "The TDibGraphic format does not support multiple images");
 }
 
+TEST(DibGraphic, TakeImageMovesTheRasterWithoutCopying) {
+    TPalette pal = TPalette::Gray(16);
+    TDibGraphic src;
+    src.NewImage(5, 3, ifGray4, &pal, 300, 200);
+    const uint8_t* bits = src.Bits();
+    TDibGraphic dest;
+    dest.NewImage(1, 1, ifRGB24);
+    dest.TakeImage(src);
+    EXPECT_TRUE(src.Empty());
+    EXPECT_EQ(dest.Bits(), bits);
+    EXPECT_EQ(dest.ImageFormat(), ifGray4);
+    EXPECT_EQ(dest.XDpi(), 300);
+    EXPECT_EQ(dest.Palette().palNumEntries, 16);
+    // The colour matcher works on the new owner's palette.
+    dest.SetPixel(4, 2, MakeColor(255, 255, 255));
+    EXPECT_EQ(dest.GetPixelIndex(4, 2), 15);
+    src.TakeImage(dest);
+    EXPECT_EQ(src.Bits(), bits);
+    EXPECT_TRUE(dest.Empty());
+}
+
 TEST(DibGraphic, NewImageRefusesAbsurdSizesAndStaysEmpty) {
     TDibGraphic g;
     g.NewImage(2, 2, ifRGB24);
