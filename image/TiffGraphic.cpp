@@ -356,9 +356,10 @@ void TTiffGraphic::LoadImageFromStream(TStream& stream, int index) {
 }
 
 void TTiffGraphic::LoadPage(const std::string& fileName, int page) {
-    memory_.LoadFromFile(fileName);
-    ReleaseOnExit release{memory_};
-    SourceFile file(memory_);
+    // libtiff reads what it needs straight from the file: a header query
+    // touches a few hundred bytes, and a page is not held twice in memory.
+    TFileStream stream(fileName, FileMode::OpenRead);
+    SourceFile file(stream);
     auto tiff = file.Open();
     ReadTiff(*tiff, file.size, page, page == -1, false);
 }
