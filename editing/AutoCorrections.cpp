@@ -361,8 +361,9 @@ bool AutoFlash(TDibGraphic& image, TEditingState& st, THistogramSet& hist, int m
 
 TWhiteColor WhiteMax(const TDibGraphic& image) {
     int hMin = 3599, sMin = 3599, lWhite = -1;
-    const int width = image.Empty() ? 0 : image.Width();
-    const int height = image.Empty() ? 0 : image.Height();
+    const bool measurable = !image.Empty() && image.ImageFormat() == ifRGB24;
+    const int width = measurable ? image.Width() : 0;
+    const int height = measurable ? image.Height() : 0;
     for (int y = height - 1; y >= 0; --y) {
         const uint8_t* row = image.ScanLine(y);
         for (int x = width - 1; x >= 0; --x) {

@@ -51,10 +51,17 @@ void SeriesSums(const uint64_t* counts, long double& sum, long double& sumSq) {
 
 } // namespace
 
+namespace {
+
+// Measurements read three bytes per pixel; other formats measure as empty.
+bool Measurable(const TDibGraphic& image) { return !image.Empty() && image.ImageFormat() == ifRGB24; }
+
+} // namespace
+
 void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturation, bool hue, bool statistics) {
     hist.Clear();
-    const int width = image.Empty() ? 0 : image.Width();
-    const int height = image.Empty() ? 0 : image.Height();
+    const int width = Measurable(image) ? image.Width() : 0;
+    const int height = Measurable(image) ? image.Height() : 0;
     std::vector<uint64_t> counts(6 * 256, 0);
     uint64_t* red = &counts[hsRed * 256];
     uint64_t* green = &counts[hsGreen * 256];
@@ -107,8 +114,8 @@ void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturat
 
 void DoCalcMidtones(const TDibGraphic& image, THistogramSet& hist) {
     hist.Clear();
-    const int width = image.Empty() ? 0 : image.Width();
-    const int height = image.Empty() ? 0 : image.Height();
+    const int width = Measurable(image) ? image.Width() : 0;
+    const int height = Measurable(image) ? image.Height() : 0;
     uint64_t grey[256] = {};
     for (int y = height - 1; y >= 0; --y) {
         const uint8_t* row = image.ScanLine(y);

@@ -18,19 +18,22 @@ namespace {
 
 constexpr int ExitFailure = 1;
 
-// Pictures are opened as the viewer opens them; files only the imaging
-// library reads, and TIFF layouts the own reader refuses, go through it.
+// Pictures are decoded by the codecs the viewer's open route uses, straight
+// from the codec registry (the route itself keeps further copies of the
+// raster, which costs a third of the time on large pictures); files the
+// registry cannot read go through the viewer's route, and files only the
+// imaging library reads, or TIFF layouts the own reader refuses, through it.
 std::unique_ptr<TDibGraphic> OpenPicture(const std::string& path) {
     if (OnlyLibraryReads(path)) return LoadInput(path, 1);
-    if (InExtensionList(path, ImageExtensions)) {
-        try {
-            return HeadlessOpen(path);
-        } catch (const std::exception&) {
-        }
-    }
     try {
         return LoadImageFile(path);
     } catch (const std::exception&) {
+        if (InExtensionList(path, ImageExtensions)) {
+            try {
+                return HeadlessOpen(path);
+            } catch (const std::exception&) {
+            }
+        }
         if (!LibraryReads(path)) throw;
         return LoadInput(path, 1);
     }

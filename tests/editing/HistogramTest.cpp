@@ -92,6 +92,13 @@ TEST(Histogram, EmptyImageCountsAsOnePixel) {
     EXPECT_EQ(hist.N, 1);
     EXPECT_EQ(hist.Mean(hsRed), 0);
     EXPECT_EQ(hist.Sd(hsRed), 0);
+
+    // Rows of a palette picture are not read as colour pixels.
+    TDibGraphic palette;
+    palette.NewImage(3, 2, ifGray8);
+    DoCalcHistogram(palette, hist, true, true, true);
+    EXPECT_EQ(hist.N, 1);
+    EXPECT_EQ(hist.Peak, 0u);
 }
 
 TEST(Histogram, SdOfAUniformLargeImageIsZeroNotNaN) {
