@@ -398,14 +398,10 @@ void TPngGraphic::LoadImageFromStream(TStream& stream, int) { ReadInto(stream, *
 void TPngGraphic::LoadInto(TStream& stream, TDibGraphic& target) { ReadInto(stream, target, false); }
 
 void TPngGraphic::LoadFile(const std::string& fileName, bool headerOnly) {
-    data_.LoadFromFile(fileName);
-    data_.SetPosition(0);
-    // The file's bytes are of no use once read; do not keep them alongside the image.
-    struct Release {
-        TMemoryStream& data;
-        ~Release() { data.Clear(); }
-    } release{data_};
-    ReadInto(data_, *this, headerOnly);
+    // Read straight from the file: a header query touches only the first
+    // chunks, and the file's bytes are never held beside the image.
+    TFileStream file(fileName, FileMode::OpenRead);
+    ReadInto(file, *this, headerOnly);
 }
 
 void TPngGraphic::ReadInto(TStream& stream, TDibGraphic& target, bool headerOnly) {
