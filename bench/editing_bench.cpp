@@ -28,7 +28,8 @@ const TDibGraphic& Source() {
         std::mt19937 gen(5);
         for (int y = 0; y < Height; ++y) {
             uint8_t* row = im->ScanLine(y);
-            for (int x = 0; x < 3 * Width; ++x) row[x] = uint8_t((x / 7 + y / 5) * 3 + gen() % 32);
+            for (int x = 0; x < 3 * Width; ++x)
+                row[x] = uint8_t((x / 7 + y / 5) * 3 + gen() % 32);
         }
         return im;
     }();
@@ -36,8 +37,8 @@ const TDibGraphic& Source() {
 }
 
 void Rate(benchmark::State& state) {
-    state.counters["MP/s"] =
-        benchmark::Counter(double(Width) * Height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MP/s"] = benchmark::Counter(double(Width) * Height / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -56,7 +57,8 @@ void BM_ColorFilter(benchmark::State& state) {
     TDibGraphic image;
     image.Assign(&Source());
     TEditingState st;
-    for (int ch = 0; ch < 3; ++ch) SetGammaLUT(st, 120, ch);
+    for (int ch = 0; ch < 3; ++ch)
+        SetGammaLUT(st, 120, ch);
     for (auto _ : state) {
         ColorFilter(image, st);
         benchmark::ClobberMemory();

@@ -13,18 +13,26 @@ namespace {
 
 int SeriesOfChannel(int channel) {
     switch (channel) {
-    case 0: return hsRed;
-    case 1: return hsGreen;
-    case 2: return hsBlue;
-    case -2: return hsSat;
-    default: return hsGrey;
+    case 0:
+        return hsRed;
+    case 1:
+        return hsGreen;
+    case 2:
+        return hsBlue;
+    case -2:
+        return hsSat;
+    default:
+        return hsGrey;
     }
 }
 
-int Limit(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int Limit(int v, int lo, int hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 void SetIdentity(uint8_t* table) {
-    for (int i = 0; i < 256; ++i) table[i] = uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        table[i] = uint8_t(i);
 }
 
 void PlainHistogram(const TDibGraphic& image, THistogramSet& hist) {
@@ -77,7 +85,8 @@ TCutoffs HistogramCutoffs(const uint32_t* bins, int lastLo) {
     return c;
 }
 
-TCutoffs EnhanceMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist, TEnhanceCommand command) {
+TCutoffs EnhanceMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist,
+                        TEnhanceCommand command) {
     if (command == ecSaturation) {
         ResetMaps(st);
         DoCalcHistogram(image, hist, true, false, true);
@@ -91,15 +100,18 @@ void EnhanceApply(TDibGraphic& image, TEditingState& st, TEnhanceCommand command
     const int v[3] = {st.V1, st.V2, st.V3};
     switch (command) {
     case ecGlobal:
-        for (int c = 0; c < 3; ++c) SetStretchLUT(st, st.V1, st.V2, c);
+        for (int c = 0; c < 3; ++c)
+            SetStretchLUT(st, st.V1, st.V2, c);
         ColorFilter(image, st);
         break;
     case ecShadows:
-        for (int c = 0; c < 3; ++c) SetStretchLUT(st, v[c], 255, c);
+        for (int c = 0; c < 3; ++c)
+            SetStretchLUT(st, v[c], 255, c);
         ColorFilter(image, st);
         break;
     case ecHighlights:
-        for (int c = 0; c < 3; ++c) SetStretchLUT(st, 0, v[c], c);
+        for (int c = 0; c < 3; ++c)
+            SetStretchLUT(st, 0, v[c], c);
         ColorFilter(image, st);
         break;
     case ecLighting:
@@ -107,7 +119,8 @@ void EnhanceApply(TDibGraphic& image, TEditingState& st, TEnhanceCommand command
         LuminanceFilter(image, st);
         break;
     case ecSupress:
-        for (int c = 0; c < 3; ++c) SetSupressLUT(st, st.V1, st.V2, c);
+        for (int c = 0; c < 3; ++c)
+            SetSupressLUT(st, st.V1, st.V2, c);
         ColorFilter(image, st);
         break;
     case ecSaturation:
@@ -120,7 +133,8 @@ void EnhanceApply(TDibGraphic& image, TEditingState& st, TEnhanceCommand command
 
 namespace {
 
-void AutoEnhance(TDibGraphic& image, TEditingState& st, THistogramSet& hist, TEnhanceCommand command) {
+void AutoEnhance(TDibGraphic& image, TEditingState& st, THistogramSet& hist,
+                 TEnhanceCommand command) {
     const TCutoffs c = EnhanceMeasure(image, st, hist, command);
     st.V1 = c.Lo;
     st.V2 = c.Hi;
@@ -145,22 +159,30 @@ namespace {
 
 int MapChannel(TMapCommand command) {
     switch (command) {
-    case mcRed: return 0;
-    case mcGreen: return 1;
-    case mcBlue: return 2;
-    case mcSaturation: return -2;
-    case mcLighting: return -1;
-    default: return 0;
+    case mcRed:
+        return 0;
+    case mcGreen:
+        return 1;
+    case mcBlue:
+        return 2;
+    case mcSaturation:
+        return -2;
+    case mcLighting:
+        return -1;
+    default:
+        return 0;
     }
 }
 
 void NormalizeRgb(TDibGraphic& image, TEditingState& st, const THistogramSet& hist) {
-    for (int c = 0; c < 3; ++c) DoNormalize(image, st, hist, c);
+    for (int c = 0; c < 3; ++c)
+        DoNormalize(image, st, hist, c);
 }
 
 } // namespace
 
-TMapStart MapMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist, TMapCommand command) {
+TMapStart MapMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist,
+                     TMapCommand command) {
     ResetMaps(st);
     DoCalcHistogram(image, hist, true, false, true);
     TMapStart start;
@@ -176,7 +198,8 @@ TMapStart MapMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet&
     return start;
 }
 
-void MapApply(TDibGraphic& image, TEditingState& st, const THistogramSet& hist, TMapCommand command) {
+void MapApply(TDibGraphic& image, TEditingState& st, const THistogramSet& hist,
+              TMapCommand command) {
     if (command == mcEqualize) {
         NormalizeRgb(image, st, hist);
         return;
@@ -196,8 +219,8 @@ void MapApply(TDibGraphic& image, TEditingState& st, const THistogramSet& hist, 
     }
 }
 
-void MapBatch(TDibGraphic& image, TEditingState& st, THistogramSet& hist, TMapCommand command, int mean,
-              int spread) {
+void MapBatch(TDibGraphic& image, TEditingState& st, THistogramSet& hist, TMapCommand command,
+              int mean, int spread) {
     const TMapStart start = MapMeasure(image, st, hist, command);
     if (command == mcEqualize) {
         st.V1 = mean;
@@ -244,7 +267,8 @@ void Optimize(TDibGraphic& image, TEditingState& st, THistogramSet& hist) {
     }
 }
 
-void ConformSeries(TDibGraphic& image, TEditingState& st, THistogramSet& hist, int channel, int mean, int spread) {
+void ConformSeries(TDibGraphic& image, TEditingState& st, THistogramSet& hist, int channel,
+                   int mean, int spread) {
     DoCalcHistogram(image, hist, channel == -2, false, true);
     st.V1 = mean;
     st.V2 = spread;
@@ -260,13 +284,15 @@ void LimitIntensities(TDibGraphic& image, TEditingState& st, THistogramSet& hist
     const int last = channel < 0 ? 2 : channel;
     if (st.V2 - st.V1 > 3) {
         ResetMaps(st);
-        for (int c = first; c <= last; ++c) SetLoRemap(st, st.V1, st.V2, c);
+        for (int c = first; c <= last; ++c)
+            SetLoRemap(st, st.V1, st.V2, c);
         ColorFilter(image, st);
     }
     // The tables are not reset here: a low remap made above is applied a
     // second time together with the high remap.
     if (st.V3 - st.V2 > 3) {
-        for (int c = first; c <= last; ++c) SetHiRemap(st, st.V3, st.V2, c);
+        for (int c = first; c <= last; ++c)
+            SetHiRemap(st, st.V3, st.V2, c);
         ColorFilter(image, st);
     }
 }
@@ -321,7 +347,8 @@ void AutoGamma(TDibGraphic& image, TEditingState& st, THistogramSet& hist) {
     const long double m = hist.BrightMean();
     const long double s = hist.BrightSd();
     int j = 0;
-    while (m + s + 2 * j < 255 && m - (s + 2 * j) > 1) ++j;
+    while (m + s + 2 * j < 255 && m - (s + 2 * j) > 1)
+        ++j;
     const long double target = m + j;
     int gamma = 100;
     for (int g = 25; g <= 500; ++g) {
@@ -391,7 +418,8 @@ std::vector<std::string> RgbInfoLines(const TDibGraphic& image, THistogramSet& h
     auto mean = [&](int s) { return RoundEven(hist.Mean(s)); };
     auto sd = [&](int s) { return RoundEven(hist.Sd(s)); };
     auto pair = [&](const char* name, int s) {
-        return std::string(">") + name + "=" + std::to_string(mean(s)) + "," + std::to_string(sd(s));
+        return std::string(">") + name + "=" + std::to_string(mean(s)) + "," +
+               std::to_string(sd(s));
     };
     const std::string rule(30, '-');
     return {rule,
@@ -399,8 +427,8 @@ std::vector<std::string> RgbInfoLines(const TDibGraphic& image, THistogramSet& h
             pair("CONFORM_GRN", hsGreen),
             pair("CONFORM_BLU", hsBlue),
             pair("CONFORM_LIT", hsGrey),
-            ">CONFORM_GAMMA_RGB=" + std::to_string(mean(hsRed)) + "," + std::to_string(mean(hsGreen)) + "," +
-                std::to_string(mean(hsBlue)),
+            ">CONFORM_GAMMA_RGB=" + std::to_string(mean(hsRed)) + "," +
+                std::to_string(mean(hsGreen)) + "," + std::to_string(mean(hsBlue)),
             ">CONFORM_GAMMA=" + std::to_string(mean(hsGrey)),
             rule};
 }

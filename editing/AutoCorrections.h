@@ -40,7 +40,8 @@ TCutoffs HistogramCutoffs(const uint32_t* bins, int lastLo);
 // The measurement before the dialog: tables reset and a pass with
 // saturation and statistics for ecSaturation, a plain pass otherwise; the
 // cut-offs of the grey (saturation) histogram.
-TCutoffs EnhanceMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist, TEnhanceCommand command);
+TCutoffs EnhanceMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist,
+                        TEnhanceCommand command);
 // The correction with the dialog's values V1, V2 (V1..V3 for Shadows and
 // Highlights).
 void EnhanceApply(TDibGraphic& image, TEditingState& st, TEnhanceCommand command);
@@ -62,16 +63,18 @@ struct TMapStart {
 // Tables reset, a pass with saturation and statistics; the dialog's start
 // values: the rounded mean and sd of the command's series (the brightest
 // channel for Equalize), 128 and 64 for RGB.
-TMapStart MapMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist, TMapCommand command);
+TMapStart MapMeasure(const TDibGraphic& image, TEditingState& st, THistogramSet& hist,
+                     TMapCommand command);
 // The remap with the dialog's V1 (mean) and V2 (spread) after MapMeasure.
 // For RGB these are slider positions: nothing happens at 128 and 64,
 // otherwise each channel goes to its own rounded mean and sd moved by
 // V1 − 128 and V2 − 64.
-void MapApply(TDibGraphic& image, TEditingState& st, const THistogramSet& hist, TMapCommand command);
+void MapApply(TDibGraphic& image, TEditingState& st, const THistogramSet& hist,
+              TMapCommand command);
 // Batch form: Equalize takes absolute targets, the others changes to the
 // image's own rounded mean and sd (RGB: to the sliders' 128 and 64).
-void MapBatch(TDibGraphic& image, TEditingState& st, THistogramSet& hist, TMapCommand command, int mean,
-              int spread);
+void MapBatch(TDibGraphic& image, TEditingState& st, THistogramSet& hist, TMapCommand command,
+              int mean, int spread);
 
 // Every channel brought to the brightest channel's mean and spread.
 void Normalize(TDibGraphic& image, TEditingState& st, THistogramSet& hist);
@@ -82,7 +85,8 @@ void Optimize(TDibGraphic& image, TEditingState& st, THistogramSet& hist);
 
 // The series (channel as for DoNormalize) normalised to the given mean and
 // spread; the batch processor's CONFORM_ lines.
-void ConformSeries(TDibGraphic& image, TEditingState& st, THistogramSet& hist, int channel, int mean, int spread);
+void ConformSeries(TDibGraphic& image, TEditingState& st, THistogramSet& hist, int channel,
+                   int mean, int spread);
 
 // ---- Limit intensities, centre ----
 

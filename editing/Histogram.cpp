@@ -9,7 +9,9 @@
 
 namespace lumora {
 
-long double THistogramSet::MeanOf(long double sum) const { return sum / N; }
+long double THistogramSet::MeanOf(long double sum) const {
+    return sum / N;
+}
 
 long double THistogramSet::SdOf(long double sum, long double sumSq) const {
     const long double variance = (sumSq - sum * sum / N) / N;
@@ -26,7 +28,9 @@ void THistogramSet::Clear() {
     MidMedian = MidMode = 0;
 }
 
-int RoundEven(long double value) { return int(std::nearbyint(value)); }
+int RoundEven(long double value) {
+    return int(std::nearbyint(value));
+}
 
 namespace {
 
@@ -54,11 +58,14 @@ void SeriesSums(const uint64_t* counts, long double& sum, long double& sumSq) {
 namespace {
 
 // Measurements read three bytes per pixel; other formats measure as empty.
-bool Measurable(const TDibGraphic& image) { return !image.Empty() && image.ImageFormat() == ifRGB24; }
+bool Measurable(const TDibGraphic& image) {
+    return !image.Empty() && image.ImageFormat() == ifRGB24;
+}
 
 } // namespace
 
-void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturation, bool hue, bool statistics) {
+void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturation, bool hue,
+                     bool statistics) {
     hist.Clear();
     const int width = Measurable(image) ? image.Width() : 0;
     const int height = Measurable(image) ? image.Height() : 0;
@@ -97,7 +104,8 @@ void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturat
     if (!statistics) return;
     const long double n = (long double)(uint64_t(width) * uint64_t(height));
     hist.N = n == 0 ? 1 : n;
-    for (int s = 0; s < 6; ++s) SeriesSums(&counts[s * 256], hist.Sum[s], hist.SumSq[s]);
+    for (int s = 0; s < 6; ++s)
+        SeriesSums(&counts[s * 256], hist.Sum[s], hist.SumSq[s]);
     // Grey first, then red, green, blue; a later channel takes a slot only
     // with a strictly larger (smaller) sum.
     static const int Order[4] = {hsGrey, hsRed, hsGreen, hsBlue};
@@ -119,7 +127,8 @@ void DoCalcMidtones(const TDibGraphic& image, THistogramSet& hist) {
     uint64_t grey[256] = {};
     for (int y = height - 1; y >= 0; --y) {
         const uint8_t* row = image.ScanLine(y);
-        for (int x = width - 1; x >= 0; --x) ++grey[GreyLevel(row[3 * x + 2], row[3 * x + 1], row[3 * x])];
+        for (int x = width - 1; x >= 0; --x)
+            ++grey[GreyLevel(row[3 * x + 2], row[3 * x + 1], row[3 * x])];
     }
     uint64_t n = 0, s = 0, q = 0;
     for (uint64_t v = 16; v <= 240; ++v) {

@@ -14,7 +14,14 @@ namespace lumora {
 constexpr uint32_t HistogramBinLimit = 1073741823;
 
 // Series indices of the histogram set and of its statistics.
-enum THistogramSeries : int { hsRed = 0, hsGreen = 1, hsBlue = 2, hsGrey = 3, hsSat = 4, hsHue = 5 };
+enum THistogramSeries : int {
+    hsRed = 0,
+    hsGreen = 1,
+    hsBlue = 2,
+    hsGrey = 3,
+    hsSat = 4,
+    hsHue = 5
+};
 
 struct THistogramSet {
     // Six series of 256 bins (hsRed .. hsHue).
@@ -62,7 +69,9 @@ struct THistogramSet {
 };
 
 // Grey level of a pixel: (30 R + 60 G + 10 B) div 100.
-inline int GreyLevel(int r, int g, int b) { return (30 * r + 60 * g + 10 * b) / 100; }
+inline int GreyLevel(int r, int g, int b) {
+    return (30 * r + 60 * g + 10 * b) / 100;
+}
 
 // Round to the nearest integer, halves to even.
 int RoundEven(long double value);
@@ -70,7 +79,8 @@ int RoundEven(long double value);
 // Fills the histogram set from a 24-bit image. Red, green, blue and grey are
 // always built; saturation and hue only with their flags; the statistics
 // (N, sums, sums of squares, brightest and darkest slots) with statistics.
-void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturation, bool hue, bool statistics);
+void DoCalcHistogram(const TDibGraphic& image, THistogramSet& hist, bool saturation, bool hue,
+                     bool statistics);
 
 // Midtone statistics: the grey histogram of every pixel; N, sum and sum of
 // squares of the pixels with grey level 16..240 (the sums in the brightest

@@ -4,11 +4,17 @@
 
 namespace lumora {
 
-std::string THistogramView::Title(const std::string& fileName) { return "Histogram [" + fileName + "]"; }
+std::string THistogramView::Title(const std::string& fileName) {
+    return "Histogram [" + fileName + "]";
+}
 
-std::string THistogramView::ZoomCaption() const { return "&Zoom x" + std::to_string(zoom_); }
+std::string THistogramView::ZoomCaption() const {
+    return "&Zoom x" + std::to_string(zoom_);
+}
 
-std::vector<int> THistogramView::DrawOrder() const { return {hsSat, hsRed, hsGreen, hsBlue, hsGrey, channel_}; }
+std::vector<int> THistogramView::DrawOrder() const {
+    return {hsSat, hsRed, hsGreen, hsBlue, hsGrey, channel_};
+}
 
 int THistogramView::BarTop(uint32_t count, uint32_t peak) const {
     const uint64_t scale = peak / uint64_t(zoom_);
@@ -21,8 +27,12 @@ int THistogramView::BarTop(uint32_t count, uint32_t peak) const {
 std::vector<std::string> THistogramView::LevelLines(const THistogramSet& hist, int level) {
     if (level < 0 || level > 255) return {};
     auto count = [&](int series) { return std::to_string(hist.Bins[series][level]); };
-    return {"Bin:   " + std::to_string(level), "Max: " + std::to_string(hist.Peak), "Red: " + count(hsRed),
-            "Grn:  " + count(hsGreen),         "Blu:   " + count(hsBlue),       "Gry:   " + count(hsGrey),
+    return {"Bin:   " + std::to_string(level),
+            "Max: " + std::to_string(hist.Peak),
+            "Red: " + count(hsRed),
+            "Grn:  " + count(hsGreen),
+            "Blu:   " + count(hsBlue),
+            "Gry:   " + count(hsGrey),
             "Sat:   " + count(hsSat)};
 }
 

@@ -21,12 +21,15 @@ void EncodeByFactor(TJpegImage& jpeg, const TDibGraphic& image, int factor) {
 
 // The strong mean removal of the complexity measure: all −1, centre 17,
 // divisor 9.
-void StrongMeanRemoval(TDibGraphic& image) { Spatial3x3(image, SymmetricKernel(-1, -1, 17), 9); }
+void StrongMeanRemoval(TDibGraphic& image) {
+    Spatial3x3(image, SymmetricKernel(-1, -1, 17), 9);
+}
 
 // 10 × (sum of squared byte differences between the image and the image
 // after process) / pixels, through the Difference operation's measuring
 // mode; the image is not changed.
-long double DifferenceIndex(const TDibGraphic& image, const std::function<void(TDibGraphic&)>& process) {
+long double DifferenceIndex(const TDibGraphic& image,
+                            const std::function<void(TDibGraphic&)>& process) {
     const long double pixels = (long double)image.Width() * image.Height();
     if (image.Empty() || pixels == 0) return 0;
     TEditingState measure;
@@ -55,7 +58,8 @@ int Gamut(long double mean, long double sd) {
 
 int UsedLevels(const uint32_t* bins) {
     int used = 0;
-    for (int i = 0; i < 256; ++i) used += bins[i] > 0;
+    for (int i = 0; i < 256; ++i)
+        used += bins[i] > 0;
     return std::min(used, 255);
 }
 
@@ -85,8 +89,8 @@ std::string FormatOptionalDecimals(long double value) {
     // little below).
     const std::string digits = Format("%.6Lf", std::fabs(value));
     const size_t point = digits.find('.');
-    uint64_t cents = std::stoull(digits.substr(0, point)) * 100 + uint64_t(digits[point + 1] - '0') * 10 +
-                     uint64_t(digits[point + 2] - '0');
+    uint64_t cents = std::stoull(digits.substr(0, point)) * 100 +
+                     uint64_t(digits[point + 1] - '0') * 10 + uint64_t(digits[point + 2] - '0');
     if (digits[point + 3] >= '5') ++cents;
     const uint64_t whole = cents / 100;
     const unsigned fraction = unsigned(cents % 100);
@@ -99,7 +103,8 @@ std::string FormatOptionalDecimals(long double value) {
     return text;
 }
 
-TAnalysisReport AnalyzeImage(const TDibGraphic& image, const TAnalysisInput& input, THistogramSet& hist) {
+TAnalysisReport AnalyzeImage(const TDibGraphic& image, const TAnalysisInput& input,
+                             THistogramSet& hist) {
     TAnalysisReport report;
     std::vector<std::string>& lines = report.Lines;
     DoCalcHistogram(image, hist, true, true, true);
@@ -119,12 +124,14 @@ TAnalysisReport AnalyzeImage(const TDibGraphic& image, const TAnalysisInput& inp
         const long double mean = hist.Mean(Series[k]);
         const long double sd = hist.Sd(Series[k]);
         gamut[k] = Gamut(mean, sd);
-        lines.push_back(Format("%s values:  Mean = %.2Lf  sd. = %.2Lf  gamut = %d", Labels[k], mean, sd, gamut[k]));
+        lines.push_back(Format("%s values:  Mean = %.2Lf  sd. = %.2Lf  gamut = %d", Labels[k], mean,
+                               sd, gamut[k]));
         if (Series[k] == hsGrey) lines.emplace_back();
     }
 
     long double product = 1;
-    for (int c = 0; c < 3; ++c) product *= (long double)gamut[c] * UsedLevels(hist.Bins[Series[c]]) / 255;
+    for (int c = 0; c < 3; ++c)
+        product *= (long double)gamut[c] * UsedLevels(hist.Bins[Series[c]]) / 255;
     const long long unique = std::llrint(product);
     lines.push_back(Format("Estimated Unique Colors: %lld", unique));
 
@@ -135,15 +142,16 @@ TAnalysisReport AnalyzeImage(const TDibGraphic& image, const TAnalysisInput& inp
     const long double raw = (long double)pixels * (sameGamuts ? 1 : 3);
     // A file of no bytes has no ratio.
     const long double ratio = input.FileSize ? raw / (long double)input.FileSize : 0;
-    lines.push_back("Filesize: " + std::to_string(input.FileSize) + " bytes (" + FormatOptionalDecimals(ratio) +
-                    " : 1 compression)");
+    lines.push_back("Filesize: " + std::to_string(input.FileSize) + " bytes (" +
+                    FormatOptionalDecimals(ratio) + " : 1 compression)");
 
     report.Diversity = (long double)unique / (255.0L * 255.0L * 255.0L) * 10000;
     lines.push_back(Format("Color Diversity Index = %.2Lf (higher is better)", report.Diversity));
 
     report.JpegQuality = DifferenceIndex(image, JpegRoundTrip);
     lines.push_back(Format("JPEG Quality Index = %.2Lf (higher is better)", report.JpegQuality));
-    report.Smoothness = DifferenceIndex(image, [](TDibGraphic& im) { GaussianBlur3x3(im, 0, false, 9); });
+    report.Smoothness =
+        DifferenceIndex(image, [](TDibGraphic& im) { GaussianBlur3x3(im, 0, false, 9); });
     lines.push_back(Format("Smoothness Index = %.2Lf (lower is softer)", report.Smoothness));
     report.Detail = DifferenceIndex(image, [](TDibGraphic& im) { MeanRemoval(im, 2); });
     lines.push_back(Format("Detail Index = %.2Lf (higher is sharper)", report.Detail));
@@ -152,7 +160,8 @@ TAnalysisReport AnalyzeImage(const TDibGraphic& image, const TAnalysisInput& inp
     const long double denominator = std::sqrt(report.Smoothness) + report.Detail;
     const long double share = denominator > 0 ? report.Detail / denominator : 0;
     report.Overall = share * report.Diversity + report.JpegQuality;
-    lines.push_back("Overall Rating = " + FormatOptionalDecimals(report.Overall) + " (higher is better)");
+    lines.push_back("Overall Rating = " + FormatOptionalDecimals(report.Overall) +
+                    " (higher is better)");
 
     if (input.Complexity)
         lines.push_back(Format("Complexity Rating = %lld (higher has more texture)",
@@ -172,6 +181,8 @@ int CompareReports(const TAnalysisReport& first, const TAnalysisReport& second) 
     return 0;
 }
 
-std::string VerdictLine(const std::string& fileName) { return fileName + " is better."; }
+std::string VerdictLine(const std::string& fileName) {
+    return fileName + " is better.";
+}
 
 } // namespace lumora

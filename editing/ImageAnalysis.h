@@ -24,12 +24,12 @@ int64_t ComplexityIndex(const TDibGraphic& image, int quality);
 std::string FormatOptionalDecimals(long double value);
 
 struct TAnalysisInput {
-    std::string FileName;       // name without folder
-    std::string Folder;         // the folder as shown after "Location: "
-    uint64_t FileSize = 0;      // bytes of the file on disk
-    bool Modified = false;      // the image differs from its file
+    std::string FileName;  // name without folder
+    std::string Folder;    // the folder as shown after "Location: "
+    uint64_t FileSize = 0; // bytes of the file on disk
+    bool Modified = false; // the image differs from its file
     bool RegionOfInterest = false;
-    bool Complexity = false;    // add the complexity rating (Shift held)
+    bool Complexity = false; // add the complexity rating (Shift held)
 };
 
 struct TAnalysisReport {
@@ -46,7 +46,8 @@ struct TAnalysisReport {
 // Analyses a 24-bit image (the caller crops a region of interest first).
 // The histogram set keeps the pass with saturation, hue and statistics; the
 // image and the editing state's compositing buffer are left as they were.
-TAnalysisReport AnalyzeImage(const TDibGraphic& image, const TAnalysisInput& input, THistogramSet& hist);
+TAnalysisReport AnalyzeImage(const TDibGraphic& image, const TAnalysisInput& input,
+                             THistogramSet& hist);
 
 // Comparison of two reports of pictures with the same pixel count: 1 when
 // the first is better, 2 when the second is, 0 for no verdict (also for

@@ -32,7 +32,9 @@ struct TCommand {
 
 constexpr TBatchOutcome Done = TBatchOutcome::Done;
 
-TBatchOutcome Ran(bool ok) { return ok ? TBatchOutcome::Done : TBatchOutcome::Failed; }
+TBatchOutcome Ran(bool ok) {
+    return ok ? TBatchOutcome::Done : TBatchOutcome::Failed;
+}
 
 // Grey shades in place: each channel ← R × 3 div 10 + G × 6 div 10 + B div 10.
 void GreyInPlace(TDibGraphic& image) {
@@ -46,7 +48,9 @@ void GreyInPlace(TDibGraphic& image) {
 }
 
 // The single-slider dialogs leave their value in all of V1..V3.
-void SingleValue(TBatchSession& s, int v) { s.State.V1 = s.State.V2 = s.State.V3 = v; }
+void SingleValue(TBatchSession& s, int v) {
+    s.State.V1 = s.State.V2 = s.State.V3 = v;
+}
 
 const TCommand Commands[] = {
     // ---- Tables and point operations ----
@@ -429,7 +433,8 @@ const TCommand* FindCommand(const std::string& name) {
 
 } // namespace
 
-TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image, TBatchSession& session) {
+TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image,
+                                TBatchSession& session) {
     const TCommand* command = FindCommand(line.Command);
     if (!command) return TBatchOutcome::Unknown;
     if (!line.Valid || line.HasText) return TBatchOutcome::Skipped;
@@ -447,11 +452,14 @@ TBatchOutcome RunEditingLine(const std::string& line, TDibGraphic& image, TBatch
     return RunEditingCommand(ParseBatchLine(line), image, session);
 }
 
-bool IsEditingCommand(const std::string& command) { return FindCommand(command) != nullptr; }
+bool IsEditingCommand(const std::string& command) {
+    return FindCommand(command) != nullptr;
+}
 
 std::vector<std::string> EditingCommandNames() {
     std::vector<std::string> names;
-    for (const TCommand& c : Commands) names.emplace_back(c.Name);
+    for (const TCommand& c : Commands)
+        names.emplace_back(c.Name);
     return names;
 }
 

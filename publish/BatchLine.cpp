@@ -17,7 +17,8 @@ std::string Upper(const std::string& text) {
 
 bool ParseBatchInteger(const std::string& text, int& value) {
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     if (i >= text.size()) return false;
@@ -55,7 +56,8 @@ TBatchLine ParseBatchLine(const std::string& line) {
         size_t comma = rest.find(',', start);
         // The third argument runs to the end of the line.
         if (k == 2) comma = std::string::npos;
-        const std::string piece = rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string piece =
+            rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!ParseBatchInteger(piece, *targets[k])) {
             result.Valid = false;
             result.A = result.B = result.C = 0;

@@ -48,14 +48,19 @@ bool ParseNumber(const std::string& text, long long& value) {
 
 const char* OutcomeText(TBatchOutcome outcome) {
     switch (outcome) {
-    case TBatchOutcome::Skipped: return "arguments are not integers, line skipped";
-    case TBatchOutcome::OutOfRange: return "argument out of range, nothing done";
-    case TBatchOutcome::Unknown: return "not an editing command, nothing done";
-    default: return "";
+    case TBatchOutcome::Skipped:
+        return "arguments are not integers, line skipped";
+    case TBatchOutcome::OutOfRange:
+        return "argument out of range, nothing done";
+    case TBatchOutcome::Unknown:
+        return "not an editing command, nothing done";
+    default:
+        return "";
     }
 }
 
-int Apply(const std::vector<std::string>& args, const std::function<int(const std::string&)>& misuse) {
+int Apply(const std::vector<std::string>& args,
+          const std::function<int(const std::string&)>& misuse) {
     std::vector<std::string> positional;
     TImageSaveOptions options;
     bool seeded = false;
@@ -67,7 +72,9 @@ int Apply(const std::vector<std::string>& args, const std::function<int(const st
             if (a == name) return i + 1 < args.size() ? args[++i] : std::string();
             return a.substr(prefix.size());
         };
-        auto is = [&](const char* name) { return a == name || a.rfind(std::string(name) + "=", 0) == 0; };
+        auto is = [&](const char* name) {
+            return a == name || a.rfind(std::string(name) + "=", 0) == 0;
+        };
         if (is("--seed")) {
             if (!ParseNumber(value("--seed"), seed)) return misuse("--seed needs a number");
             seeded = true;
@@ -76,21 +83,24 @@ int Apply(const std::vector<std::string>& args, const std::function<int(const st
             if (!ParseNumber(value("--quality"), q)) return misuse("--quality needs a number");
             options.quality = q < -1000000 ? -1000000 : q > 1000000 ? 1000000 : int(q);
         } else if (is("--compression")) {
-            static const std::pair<const char*, int> Names[] = {{"none", 0},    {"packbits", 1}, {"g3", 2},
-                                                                 {"g3-2d", 3},  {"g4", 4},       {"deflate", 5},
-                                                                 {"adobe", 7}};
+            static const std::pair<const char*, int> Names[] = {
+                {"none", 0}, {"packbits", 1}, {"g3", 2},   {"g3-2d", 3},
+                {"g4", 4},   {"deflate", 5},  {"adobe", 7}};
             const std::string name = value("--compression");
             bool found = false;
             for (const auto& n : Names)
                 if (name == n.first) options.tiffCompression = n.second, found = true;
-            if (!found) return misuse("--compression needs none, packbits, deflate, adobe, g3, g3-2d or g4");
+            if (!found)
+                return misuse(
+                    "--compression needs none, packbits, deflate, adobe, g3, g3-2d or g4");
         } else if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
             return misuse("unknown option " + a);
         } else {
             positional.push_back(a);
         }
     }
-    if (positional.size() < 2) return misuse("apply needs an input file, an output file and script lines");
+    if (positional.size() < 2)
+        return misuse("apply needs an input file, an output file and script lines");
     const std::string& input = positional[0];
     const std::string& output = positional[1];
     std::string failedFile = output;
@@ -108,7 +118,8 @@ int Apply(const std::vector<std::string>& args, const std::function<int(const st
                 return ExitFailure;
             }
             if (outcome != TBatchOutcome::Done)
-                std::fprintf(stderr, "lumora-cli: \"%s\": %s\n", line.c_str(), OutcomeText(outcome));
+                std::fprintf(stderr, "lumora-cli: \"%s\": %s\n", line.c_str(),
+                             OutcomeText(outcome));
         }
         failedFile = output;
         SaveImageFile(*image, output, options);
@@ -133,7 +144,8 @@ TAnalysisReport Report(const std::string& path, bool complexity) {
     return AnalyzeImage(*image, input, hist);
 }
 
-int Analyze(const std::vector<std::string>& args, const std::function<int(const std::string&)>& misuse) {
+int Analyze(const std::vector<std::string>& args,
+            const std::function<int(const std::string&)>& misuse) {
     std::vector<std::string> files;
     bool complexity = false;
     for (const auto& a : args) {
@@ -144,12 +156,14 @@ int Analyze(const std::vector<std::string>& args, const std::function<int(const 
         else
             files.push_back(a);
     }
-    if (files.empty() || files.size() > 2) return misuse("analyze needs one file, or two to compare");
+    if (files.empty() || files.size() > 2)
+        return misuse("analyze needs one file, or two to compare");
     std::vector<TAnalysisReport> reports;
     for (size_t k = 0; k < files.size(); ++k) {
         if (!std::filesystem::is_regular_file(files[k])) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s not found.\n", std::filesystem::path(files[k]).filename().string().c_str());
+            std::fprintf(stderr, "%s not found.\n",
+                         std::filesystem::path(files[k]).filename().string().c_str());
             return ExitFailure;
         }
         try {
@@ -160,13 +174,16 @@ int Analyze(const std::vector<std::string>& args, const std::function<int(const 
             return ExitFailure;
         }
         if (k) std::puts("");
-        for (const auto& line : reports.back().Lines) std::puts(line.c_str());
+        for (const auto& line : reports.back().Lines)
+            std::puts(line.c_str());
     }
     if (reports.size() == 2) {
         const int better = CompareReports(reports[0], reports[1]);
         if (better) {
             std::puts("");
-            std::puts(VerdictLine(std::filesystem::path(files[size_t(better - 1)]).filename().string()).c_str());
+            std::puts(
+                VerdictLine(std::filesystem::path(files[size_t(better - 1)]).filename().string())
+                    .c_str());
         }
     }
     return 0;

@@ -22,7 +22,8 @@ struct RunResult {
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
@@ -33,7 +34,8 @@ std::string ReadText(const std::string& path) {
 
 RunResult RunCli(const test::TempDir& dir, const std::vector<std::string>& args) {
     std::string command = Quote(LUMORA_CLI);
-    for (const auto& a : args) command += " " + Quote(a);
+    for (const auto& a : args)
+        command += " " + Quote(a);
     command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
     int status = std::system(command.c_str());
     RunResult r;
@@ -43,13 +45,16 @@ RunResult RunCli(const test::TempDir& dir, const std::vector<std::string>& args)
     return r;
 }
 
-int Byte(int x, int y, int channel) { return (x * 11 + y * 7 + channel * 50) % 256; }
+int Byte(int x, int y, int channel) {
+    return (x * 11 + y * 7 + channel * 50) % 256;
+}
 
 void WritePicture(const std::string& path, int width = 20, int height = 10) {
     TDibGraphic image;
     image.NewImage(width, height, ifRGB24);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 3 * width; ++x) image.ScanLine(y)[x] = uint8_t(Byte(x / 3, y, x % 3));
+        for (int x = 0; x < 3 * width; ++x)
+            image.ScanLine(y)[x] = uint8_t(Byte(x / 3, y, x % 3));
     SaveImageFile(image, path);
 }
 
@@ -62,30 +67,36 @@ protected:
 
 TEST_F(EditingCli, ApplyRunsTheLinesInOrder) {
     WritePicture(dir.File("in.bmp"));
-    RunResult r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("out.png"), "NEGATIVE", "posterize=2"});
+    RunResult r =
+        RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("out.png"), "NEGATIVE", "posterize=2"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     auto out = LoadImageFile(dir.File("out.png"));
     ASSERT_EQ(out->ImageFormat(), ifRGB24);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 60; ++x) ASSERT_EQ(out->ScanLine(y)[x], (255 - Byte(x / 3, y, x % 3)) & 192);
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(out->ScanLine(y)[x], (255 - Byte(x / 3, y, x % 3)) & 192);
 }
 
 TEST_F(EditingCli, LinesThatDoNothingAreReported) {
     WritePicture(dir.File("in.bmp"));
-    RunResult r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("out.bmp"), "POSTERIZE=9", "GAMMA=a,b,c",
-                               ">CONFORM_RED=100,20"});
+    RunResult r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("out.bmp"), "POSTERIZE=9",
+                               "GAMMA=a,b,c", ">CONFORM_RED=100,20"});
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find("\"POSTERIZE=9\": argument out of range, nothing done"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("\"GAMMA=a,b,c\": arguments are not integers, line skipped"), std::string::npos);
-    EXPECT_NE(r.err.find("\">CONFORM_RED=100,20\": not an editing command, nothing done"), std::string::npos);
+    EXPECT_NE(r.err.find("\"POSTERIZE=9\": argument out of range, nothing done"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\"GAMMA=a,b,c\": arguments are not integers, line skipped"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("\">CONFORM_RED=100,20\": not an editing command, nothing done"),
+              std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(dir.File("out.bmp")), test::ReadFileBytes(dir.File("in.bmp")));
 }
 
 TEST_F(EditingCli, SeedMakesNoiseRepeatable) {
     WritePicture(dir.File("in.bmp"));
     auto noisy = [&](const char* seed, const char* out) {
-        RunResult r = RunCli(dir, {"apply", "--seed", seed, dir.File("in.bmp"), dir.File(out), "RANDOM_NOISE=200,200,200"});
+        RunResult r = RunCli(dir, {"apply", "--seed", seed, dir.File("in.bmp"), dir.File(out),
+                                   "RANDOM_NOISE=200,200,200"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return test::ReadFileBytes(dir.File(out));
     };
@@ -97,7 +108,8 @@ TEST_F(EditingCli, SeedMakesNoiseRepeatable) {
 
 TEST_F(EditingCli, ApplyMisuseAndUnreadableInput) {
     EXPECT_EQ(RunCli(dir, {"apply", dir.File("in.bmp")}).exitCode, 2);
-    EXPECT_EQ(RunCli(dir, {"apply", "--seed", "x", dir.File("in.bmp"), dir.File("o.bmp")}).exitCode, 2);
+    EXPECT_EQ(RunCli(dir, {"apply", "--seed", "x", dir.File("in.bmp"), dir.File("o.bmp")}).exitCode,
+              2);
     test::WriteFileBytes(dir.File("bad.bmp"), {'B', 'M', 1, 2, 3});
     RunResult r = RunCli(dir, {"apply", dir.File("bad.bmp"), dir.File("o.bmp"), "NEGATIVE"});
     EXPECT_EQ(r.exitCode, 1);
@@ -107,7 +119,8 @@ TEST_F(EditingCli, ApplyMisuseAndUnreadableInput) {
 TEST_F(EditingCli, AnalyzePrintsTheReport) {
     TDibGraphic flat;
     flat.NewImage(16, 16, ifRGB24);
-    for (int y = 0; y < 16; ++y) std::fill(flat.ScanLine(y), flat.ScanLine(y) + 48, 128);
+    for (int y = 0; y < 16; ++y)
+        std::fill(flat.ScanLine(y), flat.ScanLine(y) + 48, 128);
     SaveImageFile(flat, dir.File("flat.bmp"));
     const auto size = test::ReadFileBytes(dir.File("flat.bmp")).size();
     ASSERT_EQ(size, 822u);
@@ -115,7 +128,9 @@ TEST_F(EditingCli, AnalyzePrintsTheReport) {
     RunResult r = RunCli(dir, {"analyze", dir.File("flat.bmp")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string expected = "Filename: flat.bmp\n"
-                                 "Location: " + dir.Path() + "/\n"
+                                 "Location: " +
+                                 dir.Path() +
+                                 "/\n"
                                  "Red values:  Mean = 128.00  sd. = 0.00  gamut = 0\n"
                                  "Grn values:  Mean = 128.00  sd. = 0.00  gamut = 0\n"
                                  "Blu values:  Mean = 128.00  sd. = 0.00  gamut = 0\n"

@@ -25,7 +25,8 @@ std::unique_ptr<TDibGraphic> GreyLevels(const std::vector<int>& levels, int coun
 
 std::vector<int> Range(int from, int to) {
     std::vector<int> r;
-    for (int v = from; v <= to; ++v) r.push_back(v);
+    for (int v = from; v <= to; ++v)
+        r.push_back(v);
     return r;
 }
 
@@ -46,7 +47,8 @@ TEST(Cutoffs, FirstAndLastRunsOfFourFullBins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         uint32_t bins[256];
-        for (int i = 0; i < 256; ++i) bins[i] = i >= c.fullFrom && i <= c.fullTo ? 49 : 48;
+        for (int i = 0; i < 256; ++i)
+            bins[i] = i >= c.fullFrom && i <= c.fullTo ? 49 : 48;
         const TCutoffs cut = HistogramCutoffs(bins, c.lastLo);
         EXPECT_EQ(cut.Lo, c.lo);
         EXPECT_EQ(cut.Hi, c.hi);
@@ -62,7 +64,9 @@ TEST(AutoCorrections, AutoContrastStretchesTheOccupiedGreyRange) {
     EXPECT_EQ(st.V2, 200);
     for (int v = 10; v <= 200; ++v) {
         // Reference stretch: (v − 10) × 255 / 190, halves to even.
-        const int expected = v == 10 ? 0 : v == 200 ? 255 : int(std::nearbyint((v - 10) * 255.0 / 190));
+        const int expected = v == 10    ? 0
+                             : v == 200 ? 255
+                                        : int(std::nearbyint((v - 10) * 255.0 / 190));
         const Rgb p = PixelAt(*image, (v - 10) * 49, 0);
         ASSERT_EQ(p, (Rgb{expected, expected, expected})) << "level " << v;
     }
@@ -109,12 +113,15 @@ TEST(AutoCorrections, OptimizeWidensUntilTheSpreadLeavesTheRange) {
 
 TEST(AutoCorrections, MapRgbWithUnmovedSlidersChangesNothing) {
     auto image = PaintImage(5, 5, [](int x, int y) { return Rgb{x * 40, y * 30, 90}; });
-    const std::unique_ptr<TDibGraphic> before = PaintImage(5, 5, [](int x, int y) { return Rgb{x * 40, y * 30, 90}; });
+    const std::unique_ptr<TDibGraphic> before = PaintImage(5, 5, [](int x, int y) {
+        return Rgb{x * 40, y * 30, 90};
+    });
     TEditingState st;
     THistogramSet hist;
     MapBatch(*image, st, hist, mcRGB, 0, 0);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) ASSERT_EQ(PixelAt(*image, x, y), PixelAt(*before, x, y));
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(PixelAt(*image, x, y), PixelAt(*before, x, y));
 }
 
 TEST(AutoCorrections, LimitIntensitiesAppliesTheLowRemapTwice) {
@@ -160,8 +167,10 @@ TEST(AutoCorrections, AutoGammaNeverDarkens) {
     TEditingState st;
     THistogramSet hist;
     AutoGamma(*image, st, hist);
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(PixelAt(*image, x, 0).g, levels[size_t(x)]);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(st.LUT_G[i], i);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(PixelAt(*image, x, 0).g, levels[size_t(x)]);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(st.LUT_G[i], i);
 }
 
 TEST(AutoCorrections, AutoGammaBrightensDarkMidtones) {
@@ -189,7 +198,8 @@ TEST(AutoCorrections, AutoFlash) {
     auto bright = GreyLevels(Range(200, 240), 3);
     auto copy = GreyLevels(Range(200, 240), 3);
     EXPECT_FALSE(AutoFlash(*bright, st, hist, 0));
-    for (int x = 0; x < bright->Width(); ++x) ASSERT_EQ(PixelAt(*bright, x, 0), PixelAt(*copy, x, 0));
+    for (int x = 0; x < bright->Width(); ++x)
+        ASSERT_EQ(PixelAt(*bright, x, 0), PixelAt(*copy, x, 0));
 }
 
 TEST(AutoCorrections, WhiteMaxTakesTheLastPixelLoweringHueAndSaturation) {
@@ -215,12 +225,18 @@ TEST(AutoCorrections, WhiteMaxTakesTheLastPixelLoweringHueAndSaturation) {
 }
 
 TEST(AutoCorrections, RgbInfoLines) {
-    auto image = PaintImage(2, 1, [](int x, int) { return x ? Rgb{110, 60, 30} : Rgb{90, 40, 10}; });
+    auto image = PaintImage(2, 1, [](int x, int) {
+        return x ? Rgb{110, 60, 30} : Rgb{90, 40, 10};
+    });
     THistogramSet hist;
-    const std::vector<std::string> expected = {
-        "------------------------------", ">CONFORM_RED=100,10", ">CONFORM_GRN=50,10", ">CONFORM_BLU=20,10",
-        ">CONFORM_LIT=62,10",             ">CONFORM_GAMMA_RGB=100,50,20", ">CONFORM_GAMMA=62",
-        "------------------------------"};
+    const std::vector<std::string> expected = {"------------------------------",
+                                               ">CONFORM_RED=100,10",
+                                               ">CONFORM_GRN=50,10",
+                                               ">CONFORM_BLU=20,10",
+                                               ">CONFORM_LIT=62,10",
+                                               ">CONFORM_GAMMA_RGB=100,50,20",
+                                               ">CONFORM_GAMMA=62",
+                                               "------------------------------"};
     EXPECT_EQ(RgbInfoLines(*image, hist), expected);
 }
 

@@ -15,7 +15,8 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-inline std::unique_ptr<TDibGraphic> PaintImage(int width, int height, const std::function<Rgb(int x, int y)>& paint) {
+inline std::unique_ptr<TDibGraphic> PaintImage(int width, int height,
+                                               const std::function<Rgb(int x, int y)>& paint) {
     auto image = std::make_unique<TDibGraphic>();
     image->NewImage(width, height, ifRGB24);
     for (int y = 0; y < height; ++y) {

@@ -17,7 +17,9 @@ using test::Rgb;
 
 std::unique_ptr<TDibGraphic> RandomImage(int w, int h, unsigned seed) {
     std::mt19937 gen(seed);
-    return PaintImage(w, h, [&](int, int) { return Rgb{int(gen() % 256), int(gen() % 256), int(gen() % 256)}; });
+    return PaintImage(w, h, [&](int, int) {
+        return Rgb{int(gen() % 256), int(gen() % 256), int(gen() % 256)};
+    });
 }
 
 TEST(Histogram, CountsAndStatisticsMatchAPerPixelReference) {
@@ -31,7 +33,11 @@ TEST(Histogram, CountsAndStatisticsMatchAPerPixelReference) {
         for (int x = 0; x < image->Width(); ++x) {
             const Rgb p = PixelAt(*image, x, y);
             const THls c = RgbToHls(p.r, p.g, p.b);
-            const int v[6] = {p.r, p.g, p.b, (30 * p.r + 60 * p.g + 10 * p.b) / 100, std::min(255, c.S * 255 / 3600),
+            const int v[6] = {p.r,
+                              p.g,
+                              p.b,
+                              (30 * p.r + 60 * p.g + 10 * p.b) / 100,
+                              std::min(255, c.S * 255 / 3600),
                               std::min(255, c.H * 255 / 3600)};
             for (int s = 0; s < 6; ++s) {
                 ++bins[s][v[s]];
@@ -65,7 +71,8 @@ TEST(Histogram, SaturationAndHueOnlyWithTheirFlags) {
     }
     DoCalcHistogram(*image, hist, true, false, false);
     uint64_t total = 0;
-    for (int i = 0; i < 256; ++i) total += hist.Sat()[i] + hist.Hue()[i];
+    for (int i = 0; i < 256; ++i)
+        total += hist.Sat()[i] + hist.Hue()[i];
     EXPECT_EQ(total, 64u);
 }
 
@@ -79,7 +86,9 @@ TEST(Histogram, BrightestAndDarkestSlots) {
     EXPECT_EQ(hist.DarkSumSq, hist.SumSq[hsBlue]);
 
     // On a grey image every channel ties with grey, which keeps both slots.
-    auto grey = PaintImage(4, 4, [](int x, int y) { return Rgb{x * 10 + y, x * 10 + y, x * 10 + y}; });
+    auto grey = PaintImage(4, 4, [](int x, int y) {
+        return Rgb{x * 10 + y, x * 10 + y, x * 10 + y};
+    });
     DoCalcHistogram(*grey, hist, false, false, true);
     EXPECT_EQ(hist.BrightSum, hist.Sum[hsGrey]);
     EXPECT_EQ(hist.DarkSum, hist.Sum[hsGrey]);

@@ -43,8 +43,8 @@ TEST(HistogramView, TextsAndOrder) {
     hist.Bins[hsRed][7] = 3;
     hist.Bins[hsSat][7] = 9;
     hist.Peak = 40;
-    const std::vector<std::string> expected = {"Bin:   7", "Max: 40", "Red: 3", "Grn:  0", "Blu:   0", "Gry:   0",
-                                               "Sat:   9"};
+    const std::vector<std::string> expected = {"Bin:   7", "Max: 40",  "Red: 3",  "Grn:  0",
+                                               "Blu:   0", "Gry:   0", "Sat:   9"};
     EXPECT_EQ(THistogramView::LevelLines(hist, 7), expected);
 }
 

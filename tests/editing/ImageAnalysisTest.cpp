@@ -17,7 +17,8 @@ using test::Rgb;
 std::unique_ptr<TDibGraphic> NoisyImage(int w, int h, unsigned seed) {
     std::mt19937 gen(seed);
     return PaintImage(w, h, [&](int x, int y) {
-        return Rgb{int((x * 7 + gen() % 40) % 256), int((y * 5 + gen() % 60) % 256), int((x + y + gen() % 30) % 256)};
+        return Rgb{int((x * 7 + gen() % 40) % 256), int((y * 5 + gen() % 60) % 256),
+                   int((x + y + gen() % 30) % 256)};
     });
 }
 
@@ -95,7 +96,8 @@ TEST(ImageAnalysis, IndicesOfATexturedPicture) {
 
     // The picture is left alone.
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(PixelAt(*image, x, y), PixelAt(*original, x, y));
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(PixelAt(*image, x, y), PixelAt(*original, x, y));
 
     // JPEG index: a factor-66 round trip without subsampling.
     TJpegImage jpeg;
@@ -103,23 +105,27 @@ TEST(ImageAnalysis, IndicesOfATexturedPicture) {
     jpeg.Data().SetPosition(0);
     TDibGraphic decoded;
     jpeg.Decode(jpeg.Data(), decoded);
-    EXPECT_NEAR(double(report.JpegQuality), double(SquaredDifferenceIndex(*original, decoded)), 1e-9);
+    EXPECT_NEAR(double(report.JpegQuality), double(SquaredDifferenceIndex(*original, decoded)),
+                1e-9);
 
     // Smoothness: the plain 3×3 mean; detail: mean removal 2 (all −1,
     // centre 15, divisor 7); both over the inner rows and columns.
-    EXPECT_NEAR(double(report.Smoothness), double(SquaredDifferenceIndex(*original, *Convolved(*original, 1, 9))),
-                1e-9);
-    EXPECT_NEAR(double(report.Detail), double(SquaredDifferenceIndex(*original, *Convolved(*original, -1, 7))), 1e-9);
+    EXPECT_NEAR(double(report.Smoothness),
+                double(SquaredDifferenceIndex(*original, *Convolved(*original, 1, 9))), 1e-9);
+    EXPECT_NEAR(double(report.Detail),
+                double(SquaredDifferenceIndex(*original, *Convolved(*original, -1, 7))), 1e-9);
 
     const long double overall =
-        report.Detail / (std::sqrt(report.Smoothness) + report.Detail) * report.Diversity + report.JpegQuality;
+        report.Detail / (std::sqrt(report.Smoothness) + report.Detail) * report.Diversity +
+        report.JpegQuality;
     EXPECT_NEAR(double(report.Overall), double(overall), 1e-9);
 
     ASSERT_EQ(report.Lines.size(), 17u);
     EXPECT_EQ(report.Lines[0], "Filename: noisy.png (region of interest)");
     EXPECT_EQ(report.Lines[15].rfind("Overall Rating = ", 0), 0u);
-    EXPECT_EQ(report.Lines[16], "Complexity Rating = " + std::to_string(ComplexityIndex(*original, 66)) +
-                                    " (higher has more texture)");
+    EXPECT_EQ(report.Lines[16],
+              "Complexity Rating = " + std::to_string(ComplexityIndex(*original, 66)) +
+                  " (higher has more texture)");
 }
 
 TEST(ImageAnalysis, ComplexityGrowsWithTextureAndLeavesThePicture) {
@@ -131,16 +137,26 @@ TEST(ImageAnalysis, ComplexityGrowsWithTextureAndLeavesThePicture) {
     EXPECT_GT(flatIndex, 0);
     EXPECT_GT(noisyIndex, flatIndex);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) ASSERT_EQ(PixelAt(*noisy, x, y), PixelAt(*copy, x, y));
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(PixelAt(*noisy, x, y), PixelAt(*copy, x, y));
 }
 
 TEST(ImageAnalysis, OptionalDecimals) {
     const struct {
         long double value;
         const char* text;
-    } cases[] = {{0, ""}, {0.256L, ".26"}, {2, "2"}, {2.5L, "2.5"}, {12.345L, "12.35"}, {0.125L, ".13"},
-                 {123456.789L, "123456.79"}, {0.004L, ""}, {-3.1L, "-3.1"}, {99.999L, "100"}};
-    for (const auto& c : cases) EXPECT_EQ(FormatOptionalDecimals(c.value), c.text) << double(c.value);
+    } cases[] = {{0, ""},
+                 {0.256L, ".26"},
+                 {2, "2"},
+                 {2.5L, "2.5"},
+                 {12.345L, "12.35"},
+                 {0.125L, ".13"},
+                 {123456.789L, "123456.79"},
+                 {0.004L, ""},
+                 {-3.1L, "-3.1"},
+                 {99.999L, "100"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatOptionalDecimals(c.value), c.text) << double(c.value);
 }
 
 TEST(ImageAnalysis, ComparisonVerdict) {
@@ -159,15 +175,19 @@ TEST(ImageAnalysis, ComparisonVerdict) {
         TAnalysisReport first, second;
         int verdict;
     } cases[] = {
-        {"first: higher index, larger file", make(5, 10, 10, 10, 2000), make(4, 10, 10, 10, 1000), 1},
-        {"first vetoed: much smoother, no more detail or rating", make(5, 11, 9, 9, 2000), make(4, 10, 10, 10, 1000),
-         0},
-        {"first not vetoed: only 2% smoother", make(5, 10.2L, 9, 9, 2000), make(4, 10, 10, 10, 1000), 1},
-        {"second: higher index, larger file", make(4, 10, 10, 10, 1000), make(5, 10, 10, 10, 2000), 2},
+        {"first: higher index, larger file", make(5, 10, 10, 10, 2000), make(4, 10, 10, 10, 1000),
+         1},
+        {"first vetoed: much smoother, no more detail or rating", make(5, 11, 9, 9, 2000),
+         make(4, 10, 10, 10, 1000), 0},
+        {"first not vetoed: only 2% smoother", make(5, 10.2L, 9, 9, 2000),
+         make(4, 10, 10, 10, 1000), 1},
+        {"second: higher index, larger file", make(4, 10, 10, 10, 1000), make(5, 10, 10, 10, 2000),
+         2},
         {"second vetoed", make(4, 10, 12, 12, 1000), make(5, 11, 10, 10, 2000), 0},
         {"higher index but smaller file", make(5, 10, 10, 10, 1000), make(4, 10, 10, 10, 2000), 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(CompareReports(c.first, c.second), c.verdict) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareReports(c.first, c.second), c.verdict) << c.name;
 
     TAnalysisReport other = make(1, 1, 1, 1, 1);
     other.Pixels = 99;

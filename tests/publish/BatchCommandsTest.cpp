@@ -22,13 +22,15 @@ std::unique_ptr<TDibGraphic> Photo(int w = 24, int h = 18) {
     std::mt19937 gen(11);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = image->ScanLine(y);
-        for (int x = 0; x < 3 * w; ++x) row[x] = uint8_t((x * 5 + y * 9 + gen() % 50) % 256);
+        for (int x = 0; x < 3 * w; ++x)
+            row[x] = uint8_t((x * 5 + y * 9 + gen() % 50) % 256);
     }
     return image;
 }
 
 bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat()) return false;
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat())
+        return false;
     for (int y = 0; y < a.Height(); ++y)
         if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0) return false;
     return true;
@@ -93,11 +95,14 @@ TEST(BatchCommands, LinesCallTheirOperationWithTheLineArguments) {
              st.V1 = st.V2 = st.V3 = 150;
              GammaSaturation(im, st);
          }},
-        {"GAUSSIAN=200", [](TDibGraphic& im, TEditingState&) { GaussianBlur3x3(im, 55, false, 9); }},
+        {"GAUSSIAN=200",
+         [](TDibGraphic& im, TEditingState&) { GaussianBlur3x3(im, 55, false, 9); }},
         {"OUTLIER=200", [](TDibGraphic& im, TEditingState&) { GaussianBlur3x3(im, 55, true, 8); }},
         {"DEFOCUS=112", [](TDibGraphic& im, TEditingState&) { DeFocus(im, 143); }},
-        {"UNSHARPMASK=160,48", [](TDibGraphic& im, TEditingState&) { UnSharpGaussianBlur5x5(im, 95, 48); }},
-        {"CLEAN=240,64", [](TDibGraphic& im, TEditingState&) { SharpGaussianBlur5x5(im, 240, 64); }},
+        {"UNSHARPMASK=160,48",
+         [](TDibGraphic& im, TEditingState&) { UnSharpGaussianBlur5x5(im, 95, 48); }},
+        {"CLEAN=240,64",
+         [](TDibGraphic& im, TEditingState&) { SharpGaussianBlur5x5(im, 240, 64); }},
         {"UNSPOT=-7", [](TDibGraphic& im, TEditingState&) { Median(im, 1, -7); }},
         {"DESPECKLE=4", [](TDibGraphic& im, TEditingState&) { Median(im, 4, 0); }},
         {"DESCREEN_LIGHT", [](TDibGraphic& im, TEditingState&) { Soften(im, 7); }},
@@ -112,11 +117,13 @@ TEST(BatchCommands, LinesCallTheirOperationWithTheLineArguments) {
              st.V1 = 30, st.V2 = 100, st.V3 = 200;
              LimitIntensities(im, st, h, 1);
          }},
-        {"CONFORM_SAT=90,30", [](TDibGraphic& im, TEditingState& st) {
+        {"CONFORM_SAT=90,30",
+         [](TDibGraphic& im, TEditingState& st) {
              THistogramSet h;
              ConformSeries(im, st, h, -2, 90, 30);
          }},
-        {"AUTO_FLASH=2", [](TDibGraphic& im, TEditingState& st) {
+        {"AUTO_FLASH=2",
+         [](TDibGraphic& im, TEditingState& st) {
              THistogramSet h;
              AutoFlash(im, st, h, 2);
          }},
@@ -139,13 +146,15 @@ TEST(BatchCommands, CompositingBufferLivesAcrossLines) {
     ASSERT_EQ(RunEditingLine("DUPLICATE", *image, session), TBatchOutcome::Done);
     ASSERT_EQ(RunEditingLine("DIFFERENCE", *image, session), TBatchOutcome::Done);
     for (int y = 0; y < image->Height(); ++y)
-        for (int x = 0; x < 3 * image->Width(); ++x) ASSERT_EQ(image->ScanLine(y)[x], 127);
+        for (int x = 0; x < 3 * image->Width(); ++x)
+            ASSERT_EQ(image->ScanLine(y)[x], 127);
 }
 
 TEST(BatchCommands, PalettePicturesAreBroughtToTrueColourFirst) {
     TDibGraphic grey;
     grey.NewImage(4, 4, ifGray8);
-    for (int y = 0; y < 4; ++y) std::memset(grey.ScanLine(y), 100, 4);
+    for (int y = 0; y < 4; ++y)
+        std::memset(grey.ScanLine(y), 100, 4);
     TBatchSession session;
     ASSERT_EQ(RunEditingLine("NEGATIVE", grey, session), TBatchOutcome::Done);
     ASSERT_EQ(grey.ImageFormat(), ifRGB24);
