@@ -157,8 +157,7 @@ const TCommand Commands[] = {
          return Done;
      }},
     {"POSTERIZE", {2, 7}, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
-         s.State.PosterizeLevel = l.A;
-         LowRes(im, l.A);
+         Posterize(im, s.State, l.A);
          return Done;
      }},
     {"REPLACE_RGB", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
