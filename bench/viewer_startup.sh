@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The viewer window's speed under Xvfb at 1280x800:
+#
+#  1. start-up to the first painted 4000x3000 JPEG, fitted to the window,
+#     against feh showing the same file scaled down to its window. Both
+#     programs quit right after showing it (Lumora through its start-up probe,
+#     feh after a 10 ms slide delay on its only slide), and both are timed from launch
+#     to exit, interleaved, REPS times; the medians and their ratio are printed.
+#  2. stepping with the Next command (PgDn) through a list of 30 such JPEGs:
+#     the time from the command to the painted next picture, median over the
+#     steps.
+#
+#   bench/viewer_startup.sh            # 7 start-ups each
+#   REPS=11 bench/viewer_startup.sh
+#
+# Pictures are made once with ImageMagick and kept in BENCH_DIR (default
+# /tmp/lumora-bench-viewer). Lumora is built in Release in BUILD (default
+# build-release). Exit status 1 when the start-up ratio is above
+# STARTUP_LIMIT (1.0) or the median step above STEP_LIMIT (0.25 s).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+REPS=${REPS:-7}
+BUILD=${BUILD:-build-release}
+WORK=${BENCH_DIR:-/tmp/lumora-bench-viewer}
+STARTUP_LIMIT=${STARTUP_LIMIT:-1.0}
+STEP_LIMIT=${STEP_LIMIT:-0.25}
+IM=/usr/bin/convert
+
+if [ -z "${LUMORA_BENCH_UNDER_XVFB:-}" ]; then
+  scripts/deps
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" --target Lumora >/dev/null
+  mkdir -p "$WORK/pictures"
+  if [ ! -s "$WORK/pictures/p30.jpg" ]; then
+    echo "making 30 pictures of 4000x3000"
+    "$IM" -seed 42 -size 1000x750 plasma:fractal -blur 0x1 -resize 4000x3000! "$WORK/base.png"
+    for i in $(seq -w 1 30); do
+      "$IM" "$WORK/base.png" -modulate 100,100,$((10#$i * 6)) -quality 90 "$WORK/pictures/.tmp.jpg"
+      mv "$WORK/pictures/.tmp.jpg" "$WORK/pictures/p$i.jpg"
+    done
+  fi
+  export LUMORA_BENCH_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+LUMORA=$(pwd)/$BUILD/apps/Lumora/Lumora
+PHOTO=$WORK/pictures/p01.jpg
+SANDBOX=$(mktemp -d)
+trap 'rm -rf "$SANDBOX"' EXIT
+# A first start with no settings: fit to window and the other defaults.
+export XDG_CONFIG_HOME=$SANDBOX/config LUMORA_HOME=$SANDBOX/home XDG_RUNTIME_DIR=$SANDBOX/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+now() { date +%s.%N; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$SANDBOX/lumora" && : >"$SANDBOX/feh"
+for _ in $(seq "$REPS"); do
+  rm -rf "$XDG_CONFIG_HOME" "$SANDBOX/probe"
+  t0=$(now)
+  LUMORA_STARTUP_PROBE=$SANDBOX/probe "$LUMORA" "$PHOTO" >/dev/null 2>&1
+  t1=$(now)
+  grep -q '^painted_at=' "$SANDBOX/probe" || { echo "Lumora painted nothing" >&2; exit 1; }
+  echo "$t1 - $t0" | bc -l >>"$SANDBOX/lumora"
+
+  t0=$(now)
+  feh -D 0.01 --on-last-slide quit -g 1280x800 --scale-down "$PHOTO" >/dev/null 2>&1
+  t1=$(now)
+  echo "$t1 - $t0" | bc -l >>"$SANDBOX/feh"
+done
+
+lumora=$(median <"$SANDBOX/lumora")
+feh=$(median <"$SANDBOX/feh")
+ratio=$(echo "$lumora / $feh" | bc -l)
+printf 'start-up to first paint, 4000x3000 JPEG fitted, median of %d:\n' "$REPS"
+printf '  Lumora %.3f s   feh %.3f s   ratio %.2f (limit %.2f)\n' "$lumora" "$feh" "$ratio" "$STARTUP_LIMIT"
+
+# Stepping: the list file is loaded as the bookmark list, then Next runs once per entry.
+ls "$WORK"/pictures/p*.jpg >"$SANDBOX/list.bxp"
+rm -rf "$XDG_CONFIG_HOME"
+LUMORA_STARTUP_PROBE=$SANDBOX/steps LUMORA_STEP_PROBE=$SANDBOX/list.bxp "$LUMORA" "$PHOTO" >/dev/null 2>&1
+steps=$(grep -c '^step_seconds=' "$SANDBOX/steps" || true)
+[ "$steps" -ge 29 ] || { echo "Lumora stepped through $steps pictures only" >&2; exit 1; }
+step=$(sed -n 's/^step_seconds=//p' "$SANDBOX/steps" | median)
+slowest=$(sed -n 's/^step_seconds=//p' "$SANDBOX/steps" | sort -g | tail -1)
+printf 'Next (PgDn) to the painted picture, %d steps: median %.3f s, slowest %.3f s (limit %.2f)\n' \
+  "$steps" "$step" "$slowest" "$STEP_LIMIT"
+
+status=0
+if [ "$(echo "$ratio > $STARTUP_LIMIT" | bc -l)" = 1 ]; then
+  echo "start-up slower than $STARTUP_LIMIT x feh" >&2
+  status=1
+fi
+if [ "$(echo "$step > $STEP_LIMIT" | bc -l)" = 1 ]; then
+  echo "stepping slower than $STEP_LIMIT s per picture" >&2
+  status=1
+fi
+exit $status
