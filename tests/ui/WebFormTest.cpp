@@ -120,6 +120,16 @@ TEST(WebForm, PictureControlShowsTheCoresLayout) {
     EXPECT_EQ(pix->PictureRect().size(), QSize(800, 400));
     EXPECT_TRUE(pix->horizontalScrollBar()->isVisible());
     check("400%");
+
+    // The hand tool: dragging 100 pixels to the left scrolls 100 pixels on.
+    QWidget* viewport = pix->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(300, 100));
+    QTest::mouseMove(viewport, QPoint(250, 100));
+    QTest::mouseMove(viewport, QPoint(200, 100));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_EQ(pix->horizontalScrollBar()->value(), 100);
+    EXPECT_EQ(w.Viewer().Geometry().Current().Position.X, 100);
+    EXPECT_EQ(pix->PictureRect().left(), -100);
 }
 
 TEST(WebForm, FullScreenAndBackKeepsTheWindowRectangle) {
