@@ -61,7 +61,7 @@ const char* const Usage =
     "      verdict which is better. --complexity adds the complexity rating.\n"
     "  lumora-cli --help\n"
     "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, PNG, TIFF (.tif, .tiff);\n"
-    "ICO, DCX and Photo CD (.pcd) read only.\n";
+    "ICO, PSD, DCX and Photo CD (.pcd) read only.\n";
 
 int Misuse(const std::string& message) {
     std::fprintf(stderr, "lumora-cli: %s\n%s", message.c_str(), Usage);
