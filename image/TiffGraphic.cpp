@@ -3,6 +3,7 @@
 #include "common/TextFormat.h"
 #include "image/ImageGuard.h"
 #include "image/ImageTransform.h"
+#include "image/TiffMemoryIo.h"
 
 #include <tiffio.h>
 
@@ -71,43 +72,14 @@ void SilenceGlobalHandlers() {
 // ---- client procedures ----
 
 // Reading: the file is a block of memory; libtiff maps it directly.
-struct MemoryFile {
-    const uint8_t* data = nullptr;
-    uint64_t size = 0;
-    uint64_t position = 0;
-};
-
-tmsize_t MemoryRead(thandle_t handle, void* buffer, tmsize_t count) {
-    auto* file = static_cast<MemoryFile*>(handle);
-    if (count <= 0 || file->position >= file->size) return 0;
-    uint64_t n = std::min<uint64_t>(uint64_t(count), file->size - file->position);
-    std::memcpy(buffer, file->data + file->position, size_t(n));
-    file->position += n;
-    return tmsize_t(n);
-}
-
-tmsize_t MemoryWriteRefused(thandle_t, void*, tmsize_t) { return -1; }
-
-toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
-    auto* file = static_cast<MemoryFile*>(handle);
-    uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
-    if (offset > std::numeric_limits<uint64_t>::max() - base) return toff_t(-1);
-    file->position = base + offset;
-    return file->position;
-}
-
-int MemoryClose(thandle_t) { return 0; }
-
-toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
-
-int MemoryMap(thandle_t handle, void** base, toff_t* size) {
-    auto* file = static_cast<MemoryFile*>(handle);
-    *base = const_cast<uint8_t*>(file->data);
-    *size = file->size;
-    return 1;
-}
-
-void MemoryUnmap(thandle_t, void*, toff_t) {}
+using tiffio::MemoryFile;
+using tiffio::MemoryRead;
+using tiffio::MemoryWriteRefused;
+using tiffio::MemorySeek;
+using tiffio::MemoryClose;
+using tiffio::MemorySize;
+using tiffio::MemoryMap;
+using tiffio::MemoryUnmap;
 
 // Any other stream, seen from `base` on (the file starts there for libtiff).
 // Stream failures are turned into libtiff's failure returns.

@@ -2,6 +2,7 @@
 
 #include "common/TextFormat.h"
 #include "image/ImageGuard.h"
+#include "image/TiffMemoryIo.h"
 
 #include <tiffio.h>
 
@@ -17,37 +18,7 @@ namespace lumora {
 
 namespace {
 
-struct Source {
-    const uint8_t* data;
-    uint64_t size;
-    uint64_t position;
-};
-
-tmsize_t Read(thandle_t h, void* buffer, tmsize_t count) {
-    auto* s = static_cast<Source*>(h);
-    if (count <= 0 || s->position >= s->size) return 0;
-    uint64_t n = std::min<uint64_t>(uint64_t(count), s->size - s->position);
-    std::memcpy(buffer, s->data + s->position, size_t(n));
-    s->position += n;
-    return tmsize_t(n);
-}
-tmsize_t Write(thandle_t, void*, tmsize_t) { return -1; }
-toff_t Seek(thandle_t h, toff_t offset, int whence) {
-    auto* s = static_cast<Source*>(h);
-    uint64_t base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? s->size : 0;
-    if (offset > std::numeric_limits<uint64_t>::max() - base) return toff_t(-1);
-    s->position = base + offset;
-    return s->position;
-}
-int Close(thandle_t) { return 0; }
-toff_t Size(thandle_t h) { return static_cast<Source*>(h)->size; }
-int Map(thandle_t h, void** base, toff_t* size) {
-    auto* s = static_cast<Source*>(h);
-    *base = const_cast<uint8_t*>(s->data);
-    *size = s->size;
-    return 1;
-}
-void Unmap(thandle_t, void*, toff_t) {}
+using namespace tiffio;
 
 int RecordError(TIFF*, void* user, const char*, const char* format, va_list args) {
     auto* text = static_cast<std::string*>(user);
@@ -74,14 +45,15 @@ struct TiffCloser {
 } // namespace
 
 std::unique_ptr<TDibGraphic> ReadTiffPageRgba(const uint8_t* data, size_t size, int page) {
-    Source source{data, size, 0};
+    MemoryFile source{data, size, 0};
     std::string error;
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RecordError, &error);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 256 << 20);
-    TIFF* tif = TIFFClientOpenExt("TIFF", "rm", &source, Read, Write, Seek, Close, Size, Map, Unmap, options.get());
+    TIFF* tif = TIFFClientOpenExt("TIFF", "rm", &source, MemoryRead, MemoryWriteRefused, MemorySeek, MemoryClose,
+                                  MemorySize, MemoryMap, MemoryUnmap, options.get());
     if (!tif) Fail("TIFFOpen", error);
     TiffCloser closer{tif};
     if (page < 0 || page > 65534 || !TIFFSetDirectory(tif, tdir_t(page))) Fail("TIFFSetDirectory", error);
