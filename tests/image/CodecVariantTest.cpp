@@ -76,13 +76,13 @@ TEST(BmpVariants, ReadThroughFallbackWhereTheLayerRefuses) {
                           .masks = {0x0000FF00, 0x00FF0000, 0xFF000000},
                           .pixels = {9, 0, 0, 255, 9, 255, 255, 255, 9, 255, 0, 0, 9, 0, 255, 0}};
     const std::vector<uint32_t> expected = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-    for (auto [name, spec] :
+    for (auto [name, layout] :
          {std::pair{"top-down", topDown}, std::pair{"565 bit fields", bitfields565},
           std::pair{"555 default", default555}, std::pair{"32 bits", rgb32},
           std::pair{"V5 header", v5}, std::pair{"V4 bit fields 32", v4bitfields32}}) {
         SCOPED_TRACE(name);
         TBmpGraphic g;
-        LoadBytes(g, MakeBmp(spec));
+        LoadBytes(g, MakeBmp(layout));
         EXPECT_TRUE(g.ReadByPlatform());
         EXPECT_EQ(g.ImageFormat(), ifRGB24);
         EXPECT_EQ(Pixels(g), expected);
