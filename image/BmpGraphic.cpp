@@ -84,28 +84,20 @@ void TBmpGraphic::SaveToStream(TStream& stream) {
 }
 
 void TBmpGraphic::ReadInfo(const std::string& fileName) {
-    struct ClearAfter {
-        TMemoryStream& s;
-        ~ClearAfter() { s.Clear(); }
-    } clear{infoStream_};
-    LoadFileStart(fileName, infoStream_, BmpHeaderBytes);
+    TMemoryStream start;
+    LoadFileStart(fileName, start, BmpHeaderBytes);
     try {
-        GbmInfo info = GbmReadInfo(infoStream_, "File.bmp", "inv");
-        infoWidth_ = info.width;
-        infoHeight_ = info.height;
-        infoBitsPerPixel_ = info.bitsPerPixel;
+        info_ = GbmReadInfo(start, "File.bmp", "inv");
     } catch (const EGbmError& layerError) {
         // Variants the layer does not read still have a readable header;
         // when the file has none, the layer's message stands.
         BmpFileInfo info;
         try {
-            info = ReadBmpFileInfo(infoStream_);
+            info = ReadBmpFileInfo(start);
         } catch (const ELumoraError&) {
             throw layerError;
         }
-        infoWidth_ = int(info.width);
-        infoHeight_ = int(info.height);
-        infoBitsPerPixel_ = info.bitCount;
+        info_ = GbmInfo{int(info.width), int(info.height), int(info.bitCount)};
     }
 }
 

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/Gbm.h"
 
 namespace lumora {
 
-class TBmpGraphic : public TDibGraphic {
+class TBmpGraphic : public TDibGraphic, public TGbmHeaderInfo {
 public:
     std::string ClassName() const override { return "TBmpGraphic"; }
     std::unique_ptr<TDibGraphic> NewInstance() const override {
@@ -22,17 +23,10 @@ public:
     // Header query: width, height and bits per pixel without decoding pixels.
     // Reads only the first bytes of the file. Throws on failure.
     void ReadInfo(const std::string& fileName);
-    int InfoWidth() const { return infoWidth_; }
-    int InfoHeight() const { return infoHeight_; }
-    int InfoBitsPerPixel() const { return infoBitsPerPixel_; }
 
     bool ReadByPlatform() const { return readByPlatform_; }
 
 private:
-    TMemoryStream infoStream_;
-    int infoWidth_ = 0;
-    int infoHeight_ = 0;
-    int infoBitsPerPixel_ = 0;
     bool readByPlatform_ = false;
 };
 

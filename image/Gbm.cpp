@@ -137,6 +137,13 @@ void LoadFileStart(const std::string& path, TMemoryStream& into, size_t maxBytes
     into.SetPosition(0);
 }
 
+GbmInfo GbmReadFileInfo(const std::string& path, size_t headerBytes, const std::string& fileName,
+                        const std::string& options) {
+    TMemoryStream start;
+    LoadFileStart(path, start, headerBytes);
+    return GbmReadInfo(start, fileName, options);
+}
+
 bool GbmHasOption(std::string_view options, std::string_view word) {
     size_t i = 0;
     while (i < options.size()) {

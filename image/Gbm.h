@@ -119,6 +119,22 @@ template <typename F> void WithStreamFromHere(TStream& stream, F&& read) {
 // file (header queries never need the pixels). Throws EFOpenError.
 void LoadFileStart(const std::string& path, TMemoryStream& into, size_t maxBytes);
 
+// Header query of a file through the layer: reads at most headerBytes from
+// its start, never the pixels.
+GbmInfo GbmReadFileInfo(const std::string& path, size_t headerBytes, const std::string& fileName,
+                        const std::string& options);
+
+// The results of the last header query of a codec (ReadInfo).
+class TGbmHeaderInfo {
+public:
+    int InfoWidth() const { return info_.width; }
+    int InfoHeight() const { return info_.height; }
+    int InfoBitsPerPixel() const { return info_.bitsPerPixel; }
+
+protected:
+    GbmInfo info_;
+};
+
 // Whether a space-separated option list holds word.
 bool GbmHasOption(std::string_view options, std::string_view word);
 

@@ -34,15 +34,7 @@ void TPcxGraphic::SaveToStream(TStream& stream) {
 }
 
 void TPcxGraphic::ReadInfo(const std::string& fileName) {
-    struct ClearAfter {
-        TMemoryStream& s;
-        ~ClearAfter() { s.Clear(); }
-    } clear{infoStream_};
-    LoadFileStart(fileName, infoStream_, 128);
-    GbmInfo info = GbmReadInfo(infoStream_, "File.pcx", "");
-    infoWidth_ = info.width;
-    infoHeight_ = info.height;
-    infoBitsPerPixel_ = info.bitsPerPixel;
+    info_ = GbmReadFileInfo(fileName, 128, "File.pcx", "");
 }
 
 } // namespace lumora

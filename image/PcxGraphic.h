@@ -2,10 +2,11 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/Gbm.h"
 
 namespace lumora {
 
-class TPcxGraphic : public TDibGraphic {
+class TPcxGraphic : public TDibGraphic, public TGbmHeaderInfo {
 public:
     std::string ClassName() const override { return "TPcxGraphic"; }
     std::unique_ptr<TDibGraphic> NewInstance() const override {
@@ -18,15 +19,6 @@ public:
 
     // Header query; reads only the 128-byte header. Throws on failure.
     void ReadInfo(const std::string& fileName);
-    int InfoWidth() const { return infoWidth_; }
-    int InfoHeight() const { return infoHeight_; }
-    int InfoBitsPerPixel() const { return infoBitsPerPixel_; }
-
-private:
-    TMemoryStream infoStream_;
-    int infoWidth_ = 0;
-    int infoHeight_ = 0;
-    int infoBitsPerPixel_ = 0;
 };
 
 } // namespace lumora

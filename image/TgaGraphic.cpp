@@ -23,15 +23,7 @@ void TTgaGraphic::SaveToStream(TStream& stream) {
 }
 
 void TTgaGraphic::ReadInfo(const std::string& fileName) {
-    struct ClearAfter {
-        TMemoryStream& s;
-        ~ClearAfter() { s.Clear(); }
-    } clear{infoStream_};
-    LoadFileStart(fileName, infoStream_, 18);
-    GbmInfo info = GbmReadInfo(infoStream_, "File.tga", "");
-    infoWidth_ = info.width;
-    infoHeight_ = info.height;
-    infoBitsPerPixel_ = info.bitsPerPixel;
+    info_ = GbmReadFileInfo(fileName, 18, "File.tga", "");
 }
 
 } // namespace lumora

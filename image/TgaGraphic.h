@@ -2,10 +2,11 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/Gbm.h"
 
 namespace lumora {
 
-class TTgaGraphic : public TDibGraphic {
+class TTgaGraphic : public TDibGraphic, public TGbmHeaderInfo {
 public:
     std::string ClassName() const override { return "TTgaGraphic"; }
     std::unique_ptr<TDibGraphic> NewInstance() const override {
@@ -20,15 +21,6 @@ public:
 
     // Header query; reads only the 18-byte header. Throws on failure.
     void ReadInfo(const std::string& fileName);
-    int InfoWidth() const { return infoWidth_; }
-    int InfoHeight() const { return infoHeight_; }
-    int InfoBitsPerPixel() const { return infoBitsPerPixel_; }
-
-private:
-    TMemoryStream infoStream_;
-    int infoWidth_ = 0;
-    int infoHeight_ = 0;
-    int infoBitsPerPixel_ = 0;
 };
 
 } // namespace lumora
