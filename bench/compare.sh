@@ -12,6 +12,7 @@
 # JPEG_LIMIT (1.15) × djpeg.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 REPS=${REPS:-7}
 BUILD=${BUILD:-build-release}
@@ -46,14 +47,13 @@ make_picture big.pcx make_pcx
 make_picture big.tga make_tga
 
 # run CASE TOOL command...: one timed run; appends milliseconds and peak RSS (KB).
+# Earlier outputs are removed first: every program writes a new file, as the
+# others do not flush a replaced file to disk and lumora-cli does.
 run() {
   local key=$1_$2
   shift 2
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$WORK/rss.txt" "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000)) >>"$WORK/times/$key.ms"
+  rm -f "$WORK"/out/*
+  timed "$WORK/times/$key.ms" /usr/bin/time -f %M -o "$WORK/rss.txt" "$@"
   cat "$WORK/rss.txt" >>"$WORK/times/$key.kb"
 }
 
@@ -87,7 +87,6 @@ for rep in $(seq "$REPS"); do
   echo
 done
 
-median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
 
 echo
 printf '%-28s %10s %10s %7s %12s %12s\n' "conversion" "lumora ms" "other ms" "ratio" "lumora RSS" "other RSS"

@@ -16,6 +16,7 @@
 # build-editing-release. Exit status 1 when a limit is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 REPS=${REPS:-5}
 BUILD=${BUILD:-build-editing-release}
@@ -57,14 +58,10 @@ cat >"$WORK/mean5x5.mat" <<'EOF'
 EOF
 
 # run KEY command...: one timed run; appends milliseconds.
-run() {
+run() { # key command...
   local key=$1
   shift
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000)) >>"$WORK/times/$key.ms"
+  timed "$WORK/times/$key.ms" "$@"
 }
 
 IN=$WORK/big.tif
@@ -108,9 +105,6 @@ for rep in $(seq "$REPS"); do
   echo
 done
 
-median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
-above() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
 
 status=0
 echo

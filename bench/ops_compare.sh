@@ -21,6 +21,7 @@
 # build-ops-release. Exit status 1 when a limit is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 REPS=${REPS:-7}
 BUILD=${BUILD:-build-ops-release}
@@ -65,14 +66,10 @@ if [ -n "${PHOTO:-}" ]; then rm -f "$WORK/photo.bmp"; fi
 make_picture photo.bmp make_photo
 
 # run KEY command...: one timed run; appends milliseconds.
-run() {
+run() { # key command...
   local key=$1
   shift
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000)) >>"$WORK/times/$key.ms"
+  timed "$WORK/times/$key.ms" "$@"
 }
 
 O=$WORK/out
@@ -107,9 +104,6 @@ for rep in $(seq "$REPS"); do
   echo
 done
 
-median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
-above() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
 
 status=0
 echo

@@ -12,6 +12,7 @@
 # most SIZE_LIMIT (1.05) × as large.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 REPS=${REPS:-7}
 BUILD=${BUILD:-build-release}
@@ -29,13 +30,7 @@ CLI=$(pwd)/$BUILD/apps/lumora-cli/lumora-cli
 
 mkdir -p "$WORK/out" "$WORK/png-times"
 rm -f "$WORK"/png-times/*
-# A smooth fractal with sensor-like noise: compresses about as badly as a photograph.
-if [ ! -s "$WORK/photo.bmp" ]; then
-  echo "making photo.bmp"
-  "$IM" -seed 42 -size 4000x3000 plasma:fractal -blur 0x1.5 -attenuate 0.4 +noise Gaussian -type TrueColor \
-    "BMP3:$WORK/.tmp-photo.bmp"
-  mv "$WORK/.tmp-photo.bmp" "$WORK/photo.bmp"
-fi
+make_photo "$WORK/photo.bmp"
 if [ ! -s "$WORK/photo.png" ]; then
   "$IM" "$WORK/photo.bmp" "$WORK/.tmp-photo.png"
   mv "$WORK/.tmp-photo.png" "$WORK/photo.png"
@@ -44,11 +39,10 @@ fi
 run() { # key command...: one timed run, milliseconds appended to the key's file
   local key=$1
   shift
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000)) >>"$WORK/png-times/$key.ms"
+  # A new output file each time (the last argument): lumora-cli flushes a
+  # replaced file to disk, the other programs do not.
+  rm -f "${@: -1}"
+  timed "$WORK/png-times/$key.ms" "$@"
 }
 
 for rep in $(seq "$REPS"); do
@@ -67,8 +61,8 @@ for rep in $(seq "$REPS"); do
   fi
 done
 
-median() { sort -n "$WORK/png-times/$1.ms" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-dl=$(median decode_lumora) dv=$(median decode_vips) el=$(median encode_lumora) em=$(median encode_magick)
+median_of() { median "$WORK/png-times/$1.ms"; }
+dl=$(median_of decode_lumora) dv=$(median_of decode_vips) el=$(median_of encode_lumora) em=$(median_of encode_magick)
 sl=$(stat -c %s "$WORK/out/lumora.png") sm=$(stat -c %s "$WORK/out/magick.png")
 status=0
 check() { # name ratio limit
@@ -79,7 +73,7 @@ check() { # name ratio limit
 printf 'PNG → BMP   lumora %5d ms   vips %5d ms\n' "$dl" "$dv"
 printf 'BMP → PNG   lumora %5d ms   ImageMagick %5d ms\n' "$el" "$em"
 printf 'PNG size    lumora %9d   ImageMagick %9d\n' "$sl" "$sm"
-check "decode time / vips" "$(awk -v a="$dl" -v b="$dv" 'BEGIN {printf "%.2f", a / b}')" "$DECODE_LIMIT"
-check "encode time / ImageMagick" "$(awk -v a="$el" -v b="$em" 'BEGIN {printf "%.2f", a / b}')" "$ENCODE_LIMIT"
+check "decode time / vips" "$(ratio "$dl" "$dv")" "$DECODE_LIMIT"
+check "encode time / ImageMagick" "$(ratio "$el" "$em")" "$ENCODE_LIMIT"
 check "encoded size / ImageMagick" "$(awk -v a="$sl" -v b="$sm" 'BEGIN {printf "%.3f", a / b}')" "$SIZE_LIMIT"
 exit $status

@@ -11,6 +11,7 @@
 # (1.2) × `tiffcp -c zip` (tiffcp reads an uncompressed TIFF of the same picture).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 REPS=${REPS:-7}
 BUILD=${BUILD:-build-release}
@@ -26,28 +27,21 @@ CLI=$(pwd)/$BUILD/apps/lumora-cli/lumora-cli
 
 mkdir -p "$WORK/out" "$WORK/tiff-times"
 rm -f "$WORK"/tiff-times/*
-if [ ! -s "$WORK/photo.bmp" ]; then
-  echo "making photo.bmp"
-  "$IM" -seed 42 -size 4000x3000 plasma:fractal -blur 0x1.5 -attenuate 0.4 +noise Gaussian -type TrueColor \
-    "BMP3:$WORK/.tmp-photo.bmp"
-  mv "$WORK/.tmp-photo.bmp" "$WORK/photo.bmp"
-fi
+make_photo "$WORK/photo.bmp"
 [ -s "$WORK/photo-zip.tif" ] || "$CLI" convert "$WORK/photo.bmp" "$WORK/photo-zip.tif" --compression deflate
 [ -s "$WORK/photo-raw.tif" ] || "$CLI" convert "$WORK/photo.bmp" "$WORK/photo-raw.tif" --compression none
 
 run() { # key command...: one timed run, milliseconds appended to the key's file
   local key=$1
   shift
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000)) >>"$WORK/tiff-times/$key.ms"
+  # A new output file each time (the last argument): lumora-cli flushes a
+  # replaced file to disk, the other programs do not.
+  rm -f "${@: -1}"
+  timed "$WORK/tiff-times/$key.ms" "$@"
 }
 
 for rep in $(seq "$REPS"); do
   echo "repetition $rep/$REPS"
-  rm -f "$WORK/out/tiffcp.tif"
   if [ $((rep % 2)) -eq 1 ]; then
     run decode_lumora "$CLI" convert "$WORK/photo-zip.tif" "$WORK/out/lumora-tif.bmp"
     run decode_vips vips copy "$WORK/photo-zip.tif" "$WORK/out/vips-tif.v"
@@ -61,8 +55,8 @@ for rep in $(seq "$REPS"); do
   fi
 done
 
-median() { sort -n "$WORK/tiff-times/$1.ms" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-dl=$(median decode_lumora) dv=$(median decode_vips) el=$(median encode_lumora) et=$(median encode_tiffcp)
+median_of() { median "$WORK/tiff-times/$1.ms"; }
+dl=$(median_of decode_lumora) dv=$(median_of decode_vips) el=$(median_of encode_lumora) et=$(median_of encode_tiffcp)
 status=0
 check() { # name ratio limit
   local verdict=ok
@@ -71,6 +65,6 @@ check() { # name ratio limit
 }
 printf 'deflate TIFF → BMP   lumora %5d ms   vips %5d ms\n' "$dl" "$dv"
 printf 'BMP → deflate TIFF   lumora %5d ms   tiffcp %5d ms\n' "$el" "$et"
-check "decode time / vips" "$(awk -v a="$dl" -v b="$dv" 'BEGIN {printf "%.2f", a / b}')" "$DECODE_LIMIT"
-check "encode time / tiffcp" "$(awk -v a="$el" -v b="$et" 'BEGIN {printf "%.2f", a / b}')" "$ENCODE_LIMIT"
+check "decode time / vips" "$(ratio "$dl" "$dv")" "$DECODE_LIMIT"
+check "encode time / tiffcp" "$(ratio "$el" "$et")" "$ENCODE_LIMIT"
 exit $status
