@@ -290,7 +290,8 @@ void SortPathList(std::vector<std::string>& entries, bool checkExistence) {
 // ---------------------------------------------------------------- the list
 
 TBookmarkList::TBookmarkList(BookmarkHost& host, platform::Prompts& prompts, ListChooserUi& chooser)
-    : host_(host), prompts_(prompts), chooser_(chooser), fileOps_(prompts) {
+    : host_(host), prompts_(prompts), chooser_(chooser), fileOps_(prompts),
+      folder_([&host](const std::string& path) { return host.IsPicture(path); }) {
     entries_.reserve(InitialCapacity);
     HistoryControls();
 }
@@ -308,8 +309,9 @@ void TBookmarkList::HistoryControls() {
     const bool several = entries_.size() > 1;
     const bool any = !entries_.empty();
     controls_.navigationMenusVisible = several;
-    controls_.nextButton = several;
-    controls_.backButton = several;
+    // One picture can still be stepped from when its folder is walked.
+    controls_.nextButton = several || (any && host_.WalkFolder());
+    controls_.backButton = controls_.nextButton;
     controls_.instantSlideshowButton = several;
     controls_.deleteItems = any;
     controls_.copyToItem = any;
@@ -326,7 +328,8 @@ BookmarksMenuState TBookmarkList::BookmarksMenuDropDown() const {
 }
 
 void TBookmarkList::UpdateHistory(bool fileOpened) {
-    if (SuppressRecording) return;
+    // A folder walk places what it shows itself.
+    if (SuppressRecording || walking_) return;
     if (fileOpened) {
         const std::string current = host_.CurrentFile();
         if (!current.empty()) {
@@ -349,6 +352,14 @@ void TBookmarkList::UpdateHistory(bool fileOpened) {
 void TBookmarkList::AddEntries(const std::vector<std::string>& paths) {
     for (const std::string& p : paths)
         if (!p.empty()) entries_.push_back(p);
+    RefreshPathBox();
+    HistoryControls();
+}
+
+void TBookmarkList::InsertAfterCurrent(const std::vector<std::string>& paths) {
+    size_t at = entries_.empty() ? 0 : std::min(size_t(index_) + 1, entries_.size());
+    for (const std::string& p : paths)
+        if (!p.empty()) entries_.insert(entries_.begin() + ptrdiff_t(at++), p);
     RefreshPathBox();
     HistoryControls();
 }
@@ -402,13 +413,72 @@ void TBookmarkList::OpenCurrentEntryIfChanged() {
     host_.OpenCurrentFile();
 }
 
+bool TBookmarkList::WalkingFolder() const {
+    if (!host_.WalkFolder() || entries_.empty()) return false;
+    if (entries_.size() == 1) return true;
+    return entries_.size() == walkSize_ && index_ == walkIndex_ && CurrentEntry() == walkShown_;
+}
+
+void TBookmarkList::WalkStep(int step) {
+    const std::string current = CurrentEntry();
+    // A walk that goes on starts from the last file it tried; a new one from
+    // the picture shown.
+    const bool goingOn = entries_.size() == walkSize_ && index_ == walkIndex_ &&
+                         current == walkShown_ && !walkFrom_.empty() &&
+                         FolderPartOf(walkFrom_) == FolderPartOf(current);
+    const std::string from = goingOn ? walkFrom_ : current;
+    std::optional<std::string> next = folder_.Step(from, step);
+    // From a file that failed, the first step may land on the picture shown.
+    if (next && from != current && SameFilePath(*next, current)) next = folder_.Step(current, step);
+    if (!next || SameFilePath(*next, current)) return;
+
+    walkFrom_ = *next;
+    int listed = -1;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (SameFilePath(entries_[i], *next)) {
+            listed = int(i);
+            break;
+        }
+    host_.SetCurrentFile(*next);
+    walking_ = true;
+    try {
+        host_.OpenCurrentFile();
+    } catch (...) {
+        walking_ = false;
+        throw;
+    }
+    walking_ = false;
+    if (host_.CurrentFile() == *next) {
+        if (listed >= 0) {
+            index_ = listed;
+        } else {
+            const int at = step > 0 ? index_ + 1 : index_;
+            entries_.insert(entries_.begin() + at, *next);
+            index_ = at;
+        }
+    }
+    RefreshPathBox();
+    HistoryControls();
+    walkSize_ = entries_.size();
+    walkIndex_ = index_;
+    walkShown_ = CurrentEntry();
+}
+
 void TBookmarkList::Next() {
+    if (WalkingFolder()) {
+        WalkStep(1);
+        return;
+    }
     if (entries_.size() <= 1) return;
     index_ = size_t(index_) + 1 >= entries_.size() ? 0 : index_ + 1;
     GoToCurrentEntry();
 }
 
 void TBookmarkList::Previous() {
+    if (WalkingFolder()) {
+        WalkStep(-1);
+        return;
+    }
     if (entries_.size() <= 1) return;
     index_ = index_ <= 0 ? int(entries_.size()) - 1 : index_ - 1;
     GoToCurrentEntry();
@@ -636,6 +706,8 @@ void TBookmarkList::PathBoxEnter() {
         if (!SameFilePath(text, current)) {
             host_.SetCurrentFile(text);
             host_.OpenCurrentFile();
+            // A file that failed to open leaves the box on the picture shown.
+            if (host_.CurrentFile() != text) RefreshPathBox();
         } else {
             pathBox_ = current;
         }

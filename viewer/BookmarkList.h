@@ -13,6 +13,7 @@
 #include "platform/Cursor.h"
 #include "platform/Prompts.h"
 #include "viewer/FileOperations.h"
+#include "viewer/FolderWalk.h"
 #include "viewer/ListChooser.h"
 
 #include <cstddef>
@@ -42,6 +43,12 @@ public:
     virtual void Pause(int /*milliseconds*/) {}
     // Hands a key to the path box (while it has the focus).
     virtual void SendKeyToPathBox(PathBoxKey /*key*/) {}
+
+    // "Walk the folder of a single picture": while the list holds only the
+    // picture that was opened, Next and Previous walk its folder.
+    virtual bool WalkFolder() const { return false; }
+    // Whether a file is a picture the viewer opens (what a walk visits).
+    virtual bool IsPicture(const std::string& /*path*/) const { return true; }
 
     // The explorer: stop its thumbnail generation and folder monitor, mark its
     // folder as changed, refresh its file list when visible, show a folder.
@@ -152,6 +159,14 @@ public:
     BookmarksMenuState BookmarksMenuDropDown() const;
     // Appends entries as given (the explorer's multiple selection).
     void AddEntries(const std::vector<std::string>& paths);
+    // Inserts entries, in the order given, right after the current entry
+    // (files chosen together in the Open dialog follow the one opened).
+    void InsertAfterCurrent(const std::vector<std::string>& paths);
+
+    // Whether Next and Previous walk the folder of the shown picture: the
+    // setting is on and the list holds only the opened picture, or only what
+    // an ongoing walk has added to it.
+    bool WalkingFolder() const;
 
     // ---- commands ----
     void Next();
@@ -192,6 +207,9 @@ private:
     void OpenCurrentEntryIfChanged();
     void EmptyView();
     void RefreshPathBox();
+    // One step of a folder walk; the picture shown is added to the list
+    // next to the current entry (after it going forward, before it going back).
+    void WalkStep(int step);
     std::string CurrentEntry() const;
 
     BookmarkHost& host_;
@@ -205,6 +223,16 @@ private:
     std::string pathBox_;
     bool pathBoxFocused_ = false;
     HistoryControlsState controls_;
+
+    // The folder walk: the listing, the file the next step starts from (the
+    // last one tried, so a picture that fails is stepped over next time), and
+    // the list's shape after the last step, to tell whether the walk goes on.
+    FolderPictures folder_;
+    std::string walkFrom_;
+    size_t walkSize_ = 0;
+    int walkIndex_ = -1;
+    std::string walkShown_;
+    bool walking_ = false;
 };
 
 } // namespace lumora

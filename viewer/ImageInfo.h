@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumora {
 
@@ -42,9 +43,29 @@ struct FileImageInfo {
     int bits = 0; // as read; ReadImageInfo stores values above 15 as 24
     int pages = 1;
     bool marked = false; // a TIFF for the imaging library
+    // Why the file cannot be opened, in words a user can act on ("" when it can).
+    std::string error;
 };
 
-// The classification alone, touching no document.
+// Whether the viewer opens path as a picture: an image type it has a reader
+// for (FlashPix only when the imaging library reads it, Photo CD only in the
+// image folder of a Photo CD). Decides what folder walking visits.
+bool ViewerOpensPicture(const std::string& path, const ImagingLibrary& library);
+
+// The picture extensions the viewer opens, upper-cased with their dots, in
+// the order the Open dialog lists them.
+std::vector<std::string> ViewerPictureExtensions(const ImagingLibrary& library);
+
+// The Open dialog's filter: every picture extension in lower and upper case
+// first, then scripts, audio and video, and all files.
+std::string ViewerOpenFilter(const ImagingLibrary& library);
+
+// Why path cannot be opened at all (missing, a folder, not a regular file,
+// empty, or a type the viewer does not read); "" when none of these holds.
+std::string UnopenableReason(const std::string& path, const ImagingLibrary& library);
+
+// The classification alone, touching no document. info.error tells why a
+// picture is unreadable.
 int16_t ClassifyImageFile(const std::string& path, ImagingLibrary& library,
                           const ImageInfoOptions& options, FileImageInfo& info);
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "platform/Prompts.h"
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,12 @@ public:
 
     // The library's last error text for its error box.
     virtual std::string LastError() const = 0;
+    // Shows the library's error box for the last failed call.
+    virtual void ShowErrorBox(platform::Prompts& prompts) const {
+        prompts.Error(LastError(), "Imaging library");
+    }
+    // Whether FlashPix files can be read; only then are they offered.
+    virtual bool ReadsFlashPix() const { return false; }
 };
 
 class UnavailableImagingLibrary : public ImagingLibrary {

@@ -123,6 +123,13 @@ std::unique_ptr<TDibGraphic> LumoraImagingLibrary::LoadPhotoCd(const std::string
     return picture;
 }
 
+void LumoraImagingLibrary::ShowErrorBox(platform::Prompts& prompts) const {
+    if (ImgGetStatus() != imgOk)
+        ImgErrBox(prompts);
+    else
+        prompts.Error(lastError_, "Imaging library");
+}
+
 std::unique_ptr<TDibGraphic> LumoraImagingLibrary::Show(const TDibGraphic& picture) {
     auto shown = std::make_unique<TDibGraphic>();
     shown->Assign(&picture);

@@ -19,6 +19,8 @@ public:
     std::unique_ptr<TDibGraphic> LoadPhotoCd(const std::string& path, int step) override;
     std::unique_ptr<TDibGraphic> Show(const TDibGraphic& picture) override;
     std::string LastError() const override { return lastError_; }
+    // The library's own box (ImgErrBox) for the status of the failed call.
+    void ShowErrorBox(platform::Prompts& prompts) const override;
 
 private:
     std::string lastError_;

@@ -2,6 +2,9 @@
 
 #include "common/ExtensionList.h"
 #include "image/BmpGraphic.h"
+#include "image/IconGraphic.h"
+#include "image/ImageErrors.h"
+#include "image/ImageGuard.h"
 #include "image/JpegImage.h"
 #include "image/PcxGraphic.h"
 #include "image/PsdGraphic.h"
@@ -10,6 +13,7 @@
 #include "viewer/ImageInfo.h"
 #include "viewer/PathParts.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -81,11 +85,42 @@ template <typename Codec> std::unique_ptr<TDibGraphic> LoadFile(const std::strin
 
 } // namespace
 
-const char* TOpenRoute::OpenFilter() {
-    return "Pictures|*.jpg;*.jpeg;*.png;*.dcx;*.pcx;*.bmp;*.dib;*.tif;*.tga;*.pcd;*.psd;*.fpx|"
-           "Slideshow scripts|*.ssq|Audio and "
-           "video|*.avi;*.mpg;*.mpeg;*.mov;*.wmv;*.wav;*.mp3;*.mid|"
-           "All files|*";
+std::string TOpenRoute::OpenFilter() const {
+    return ViewerOpenFilter(c_.library);
+}
+
+std::string PictureTooLargeText(int64_t width, int64_t height, int64_t maxPixels) {
+    std::string option = MaxPictureOptionCaption;
+    option.erase(option.find('&'), 1);
+    return "The picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels (" + std::to_string((width * height + 999999) / 1000000) +
+           " megapixels), more than the limit of " + std::to_string(maxPixels / 1000000) +
+           " megapixels.\nRaise \"" + option +
+           "\" on the Graphics tab of Tools | Options to open it.";
+}
+
+void TOpenRoute::OpenFailed(const std::string& path, const std::string& reason, bool libraryBox) {
+    TViewerDocument& doc = c_.doc;
+    lastFailure_ = reason.empty() ? "The file could not be read." : reason;
+    lastFailedFile_ = path;
+    if (doc.Image().Empty() && (doc.PreviousFile == path || doc.PreviousFile.empty())) {
+        // Nothing is shown: the window must not carry the failed file's name.
+        doc.PreviousFile = TViewerDocument::NoFile;
+        doc.SetCurrentFile("");
+        doc.UpdateCaption();
+    }
+    std::string oneLine = lastFailure_;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    doc.MessagePanel = "Cannot open " + FileNameOf(path) + ": " + oneLine;
+    // A slideshow goes on with its next picture without stopping for a box.
+    if (c_.state.slideshowRunning) return;
+    if (libraryBox) {
+        c_.library.ShowErrorBox(c_.prompts);
+        return;
+    }
+    c_.prompts.ShowMessage({.kind = MessageKind::Error,
+                            .text = "Cannot open \"" + path + "\".\n\n" + lastFailure_,
+                            .caption = ProgramCaption});
 }
 
 int TOpenRoute::JpegScale(int width, int height) const {
@@ -125,23 +160,38 @@ bool TOpenRoute::BtnOpenClick(bool withDialog) {
                                               .multiSelect = true});
         if (!chosen || chosen->paths.empty()) return false;
         const std::string path = chosen->paths.front();
-        if (chosen->paths.size() > 1)
+        if (chosen->paths.size() > 1) {
+            // The others follow the first in the order chosen, once the first
+            // has taken its place in the list.
+            const bool opened = BtnOpenChosen(path);
             c_.services.AddFiles(
                 std::vector<std::string>(chosen->paths.begin() + 1, chosen->paths.end()));
-        if (InExtensionList(path, TextExtensions)) {
-            c_.services.ShowText(path);
-            return false;
+            return opened;
         }
-        if (InExtensionList(path, VectorExtensions)) {
-            c_.services.DrawVector(path);
-            return false;
-        }
-        if (UpperCase(ExtractFileExt(path)) == ".SSQ") {
-            DragOpen(path);
-            return false;
-        }
-        doc.SetCurrentFile(path);
+        return BtnOpenChosen(path);
     }
+    return OpenCurrent();
+}
+
+bool TOpenRoute::BtnOpenChosen(const std::string& path) {
+    if (InExtensionList(path, TextExtensions)) {
+        c_.services.ShowText(path);
+        return false;
+    }
+    if (InExtensionList(path, VectorExtensions)) {
+        c_.services.DrawVector(path);
+        return false;
+    }
+    if (UpperCase(ExtractFileExt(path)) == ".SSQ") {
+        DragOpen(path);
+        return false;
+    }
+    c_.doc.SetCurrentFile(path);
+    return OpenCurrent();
+}
+
+bool TOpenRoute::OpenCurrent() {
+    TViewerDocument& doc = c_.doc;
     ImageInfoOptions options{.photoCdStep = c_.Live().PhotoCdStep,
                              .startingUp = c_.state.startingUp};
     // Classify into a scratch record first: the shown picture keeps its
@@ -158,10 +208,21 @@ bool TOpenRoute::BtnOpenClick(bool withDialog) {
         return true;
     }
     if (result < 0) {
+        const std::string failed = doc.CurrentFile;
         doc.RevertToPreviousFile();
         doc.StatusReady();
+        if (!failed.empty()) OpenFailed(failed, info.error);
         return false;
     }
+    if (result == iiImage && info.width * info.height > MaxImagePixels()) {
+        // Refused before anything is decoded, with the way out named.
+        const std::string failed = doc.CurrentFile;
+        doc.RevertToPreviousFile();
+        doc.StatusReady();
+        OpenFailed(failed, PictureTooLargeText(info.width, info.height, MaxImagePixels()));
+        return false;
+    }
+    ForgetFailure();
     return OpenClassified(result, info);
 }
 
@@ -224,7 +285,7 @@ void TOpenRoute::DragOpen(const std::string& path) {
     BtnOpenEx();
 }
 
-std::unique_ptr<TDibGraphic> TOpenRoute::DecodeJpeg(bool& ddb) {
+std::unique_ptr<TDibGraphic> TOpenRoute::DecodeJpeg(bool& ddb, bool& damaged) {
     const ViewerSettings& live = c_.Live();
     TViewerDocument& doc = c_.doc;
     int scale = 1;
@@ -234,7 +295,7 @@ std::unique_ptr<TDibGraphic> TOpenRoute::DecodeJpeg(bool& ddb) {
     jpeg.SetScale(scale);
     if (c_.display.PaletteDisplay()) jpeg.SetQuantize(236, live.JpegPalette);
     auto picture = std::make_unique<TDibGraphic>();
-    jpeg.DecodeFile(doc.CurrentFile, *picture);
+    damaged = jpeg.DecodeFile(doc.CurrentFile, *picture) == JpegStatusWarnings;
     ddb = !c_.display.PaletteDisplay() && live.AutoReduce && picture->BitCount() == 24;
     if (c_.state.viewGamma != 100 && c_.applyViewGamma) c_.applyViewGamma(*picture);
     doc.JpegScale = jpeg.Scale();
@@ -263,7 +324,9 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadBmp() {
             // the library and the codec get their turn below
         }
     }
-    if (auto shown = c_.library.LoadPage(path, 0, c_.Live().FaxQuality)) return shown;
+    // Single-page pictures are shown at full size: the fax-quality preview
+    // belongs to the multi-page route.
+    if (auto shown = c_.library.LoadPage(path, 0, 0)) return shown;
     auto bmp = LoadFile<TBmpGraphic>(path);
     if (bmp->BitCount() > 8) return bmp;
     return ThroughLibrary(std::move(bmp));
@@ -286,11 +349,15 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadWithCodec(bool multiPage, int page)
     if (ext == ".PCX") {
         auto pcx = LoadFile<TPcxGraphic>(path);
         if (c_.display.PaletteDisplay() || pcx->BitCount() <= 8)
-            return c_.library.LoadPage(path, 0, c_.Live().FaxQuality);
+            return c_.library.LoadPage(path, 0, 0);
         return pcx;
     }
     if (ext == ".PSD") return LoadFile<TPSDGraphic>(path);
-    if (ext == ".TIF" && !doc.MarkedForLibrary) {
+    if (ext == ".ICO") {
+        auto icon = LoadFile<TIconGraphic>(path);
+        return icon->BitCount() > 8 ? std::move(icon) : ThroughLibrary(std::move(icon));
+    }
+    if ((ext == ".TIF" || ext == ".TIFF") && !doc.MarkedForLibrary) {
         auto tiff = LoadTiff(path);
         return tiff->BitCount() > 8 ? std::move(tiff) : ThroughLibrary(std::move(tiff));
     }
@@ -311,19 +378,26 @@ bool TOpenRoute::OpenImage() {
 
     std::unique_ptr<TDibGraphic> picture;
     bool ddb = false;
+    bool damaged = false;
     int page = 0;
+    std::string reason;
+    // The imaging library's route: its failures get the library's own box.
+    bool libraryRoute = false;
     try {
         if (IsJpegName(doc.CurrentFile)) {
-            picture = DecodeJpeg(ddb);
+            picture = DecodeJpeg(ddb, damaged);
         } else if (InExtensionList(doc.CurrentFile, LibraryMultiPageExtensions) ||
-                   (ext == ".TIF" && doc.MarkedForLibrary)) {
+                   ((ext == ".TIF" || ext == ".TIFF") && doc.MarkedForLibrary)) {
+            libraryRoute = true;
             // A FlashPix file opens on its next-to-last resolution page.
             if (ext == ".FPX") page = doc.PageCount > 2 ? doc.PageCount - 2 : 0;
             picture = LoadWithCodec(true, page);
         } else if (ext == ".PCD") {
+            libraryRoute = true;
             picture = c_.library.LoadPhotoCd(doc.CurrentFile,
                                              c_.state.slideshowRunning ? 3 : live.PhotoCdStep);
-        } else if (InExtensionList(doc.CurrentFile, OwnCodecExtensions)) {
+        } else if (InExtensionList(doc.CurrentFile, OwnCodecExtensions) || ext == ".TIFF" ||
+                   ext == ".ICO") {
             picture = LoadWithCodec(false, 0);
             if (picture && picture->BitCount() > 8 && !c_.display.PaletteDisplay() &&
                 live.FastPaint && live.AutoReduce) {
@@ -335,11 +409,21 @@ bool TOpenRoute::OpenImage() {
                     ddb = true;
             }
         }
-    } catch (const std::exception&) {
+    } catch (const EImageTooLarge& e) {
         picture.reset();
+        reason = e.what();
+        libraryRoute = false;
+        if (int64_t(doc.ImageWidth) * doc.ImageHeight > MaxImagePixels())
+            reason = PictureTooLargeText(doc.ImageWidth, doc.ImageHeight, MaxImagePixels());
+    } catch (const std::exception& e) {
+        picture.reset();
+        reason = e.what();
+        libraryRoute = false;
     }
 
     if (!picture || picture->Empty()) {
+        const std::string failed = doc.CurrentFile;
+        if (reason.empty()) reason = c_.library.LastError();
         // The previous picture stays, and so does its information.
         doc.ImageDepth = previousDepth;
         if (infoReplaced_) {
@@ -355,6 +439,7 @@ bool TOpenRoute::OpenImage() {
         doc.JpegReduced = previousReduced;
         doc.RevertToPreviousFile();
         doc.StatusReady();
+        OpenFailed(failed, reason, libraryRoute);
         return false;
     }
     infoReplaced_ = false;
@@ -365,6 +450,8 @@ bool TOpenRoute::OpenImage() {
     if (doc.ImageWidth <= 0 || doc.ImageHeight <= 0 || doc.ImageDepth <= 0) doc.TakeInfoFromImage();
     doc.CurrentPage = page;
     doc.StatusReady();
+    // A truncated or corrupt JPEG shows what could be decoded, and says so.
+    if (damaged) doc.MessagePanel = JpegDamagedText;
     if (!live.FitToWindow) doc.ZoomPanel = "100%";
     doc.UpdateCaption();
     doc.ReloadEnabled = true;

@@ -48,14 +48,31 @@ public:
     // The JPEG decode scale for a picture in the current picture area.
     int JpegScale(int width, int height) const;
 
-    static const char* OpenFilter();
+    // The Open dialog's filter: every picture type the viewer opens, in both cases.
+    std::string OpenFilter() const;
+
+    // Why the last open failed ("" after a success), and the file.
+    const std::string& LastFailure() const { return lastFailure_; }
+    const std::string& LastFailedFile() const { return lastFailedFile_; }
+    void ForgetFailure() {
+        lastFailure_.clear();
+        lastFailedFile_.clear();
+    }
 
 private:
+    // One file chosen in the Open dialog.
+    bool BtnOpenChosen(const std::string& path);
+    // Classifies and opens CurrentFile.
+    bool OpenCurrent();
     bool OpenClassified(int16_t classification, const FileImageInfo& info);
-    std::unique_ptr<TDibGraphic> DecodeJpeg(bool& ddb);
+    std::unique_ptr<TDibGraphic> DecodeJpeg(bool& ddb, bool& damaged);
     std::unique_ptr<TDibGraphic> ThroughLibrary(std::unique_ptr<TDibGraphic> picture);
     std::unique_ptr<TDibGraphic> LoadBmp();
     void AfterOpen();
+    // Tells the user that path could not be opened and why: a message box
+    // naming the file (the imaging library's own box for its failures) and
+    // the status bar. A failed first file leaves no caption behind.
+    void OpenFailed(const std::string& path, const std::string& reason, bool libraryBox = false);
 
     // The shown picture's information while a new file is being opened.
     struct SavedInfo {
@@ -70,6 +87,14 @@ private:
     ViewerContext& c_;
     SavedInfo saved_{};
     bool infoReplaced_ = false;
+    std::string lastFailure_;
+    std::string lastFailedFile_;
 };
+
+// The message for a picture above the size limit, naming the option that raises it.
+// The status bar after a JPEG that decoded with warnings.
+inline constexpr const char* JpegDamagedText = "File is incomplete or damaged";
+
+std::string PictureTooLargeText(int64_t width, int64_t height, int64_t maxPixels);
 
 } // namespace lumora

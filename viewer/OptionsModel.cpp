@@ -24,6 +24,7 @@ constexpr BoxInfo Boxes[] = {
     {OptionBox::Menus, OptionsTab::Viewer, "&Menus"},
     {OptionBox::PathBox, OptionsTab::Viewer, "&Path box"},
     {OptionBox::MergeBars, OptionsTab::Viewer, "M&erge Tool bar and Path box"},
+    {OptionBox::WalkFolder, OptionsTab::Viewer, "&Walk the folder of a single picture"},
     {OptionBox::AutoReduce, OptionsTab::Graphics, "Auto &Reduce"},
     {OptionBox::UseScreen, OptionsTab::Graphics, "&Use Screen"},
     {OptionBox::FastRefresh, OptionsTab::Graphics, "&Fast Refresh"},
@@ -70,6 +71,8 @@ constexpr ValueInfo Values[] = {
     {OptionValue::MediaVolume, OptionsTab::Multimedia, "&Volume", 0, 1000},
     {OptionValue::ThumbColor, OptionsTab::Explorer, "Thumb &color", 0, MaxColor},
     {OptionValue::ThumbSize, OptionsTab::Explorer, "Thumb si&ze", 0, 6},
+    {OptionValue::MaxMegapixels, OptionsTab::Graphics, MaxPictureOptionCaption, 1,
+     MaxMegapixelsLimit},
 };
 
 const BoxInfo& InfoOf(OptionBox box) {
@@ -105,7 +108,8 @@ bool ChangesScreenLayout(OptionBox box) {
 } // namespace
 
 OptionsModel::OptionsModel(const ProgramSettings& live, const OptionsEnvironment& env)
-    : v_(live.Viewer), e_(live.Explorer), saveProfile_(live.SaveProfile), env_(env) {
+    : v_(live.Viewer), e_(live.Explorer), saveProfile_(live.SaveProfile),
+      walkFolder_(live.WalkFolder), maxMegapixels_(live.MaxMegapixels()), env_(env) {
     // A choice the display cannot honour is shown unchecked.
     if (!(v_.AutoReduce && env_.DisplayBits >= 15)) v_.UseScreen = false;
 }
@@ -140,6 +144,8 @@ bool OptionsModel::Checked(OptionBox box) const {
     case OptionBox::Menus: return v_.ShowMenus;
     case OptionBox::PathBox: return v_.ShowPathBox;
     case OptionBox::MergeBars: return v_.MergeBars;
+    case OptionBox::WalkFolder:
+        return walkFolder_;
     case OptionBox::AutoReduce: return v_.AutoReduce;
     case OptionBox::UseScreen: return v_.UseScreen;
     case OptionBox::FastRefresh: return v_.FastPaint;
@@ -179,6 +185,9 @@ void OptionsModel::Store(OptionBox box, bool on) {
     case OptionBox::Menus: v_.ShowMenus = on; break;
     case OptionBox::PathBox: v_.ShowPathBox = on; break;
     case OptionBox::MergeBars: v_.MergeBars = on; break;
+    case OptionBox::WalkFolder:
+        walkFolder_ = on;
+        break;
     case OptionBox::AutoReduce: v_.AutoReduce = on; break;
     case OptionBox::UseScreen: v_.UseScreen = on; break;
     case OptionBox::FastRefresh: v_.FastPaint = on; break;
@@ -254,6 +263,8 @@ int64_t OptionsModel::ValueOf(OptionValue value) const {
     case OptionValue::MediaVolume: return v_.MediaVolume;
     case OptionValue::ThumbColor: return e_.ThumbColor;
     case OptionValue::ThumbSize: return std::clamp(e_.ThumbSizeCode - 2, 0, 6);
+    case OptionValue::MaxMegapixels:
+        return maxMegapixels_;
     }
     return 0;
 }
@@ -295,6 +306,9 @@ bool OptionsModel::SetValue(OptionValue value, int64_t v) {
     case OptionValue::MediaVolume: v_.MediaVolume = i; break;
     case OptionValue::ThumbColor: e_.ThumbColor = static_cast<uint32_t>(v); break;
     case OptionValue::ThumbSize: e_.ThumbSizeCode = i + 2; break;
+    case OptionValue::MaxMegapixels:
+        maxMegapixels_ = i;
+        break;
     }
     changed_ = true;
     return true;
@@ -358,6 +372,8 @@ void OptionsModel::Apply(ProgramSettings& live) {
     e.ThumbColor = e_.ThumbColor;
     e.ClickStyle = e_.ClickStyle;
     live.SaveProfile = saveProfile_;
+    live.WalkFolder = walkFolder_;
+    live.SetMaxMegapixels(maxMegapixels_);
     changed_ = false;
 }
 

@@ -25,6 +25,7 @@ enum class OptionBox {
     Menus,
     PathBox,
     MergeBars,
+    WalkFolder,
     // Graphics
     AutoReduce,
     UseScreen,
@@ -55,17 +56,18 @@ enum class OptionBox {
 };
 
 enum class OptionValue {
-    BackColor,    // Viewer
-    FaxQuality,   // Graphics, 0..3
-    PhotoCdStep,  // Graphics
-    JpegPalette,  // Graphics, 0..3
-    SlideDelay,   // Slideshow "&Delay"
-    EffectsSpeed, // Slideshow, 0..3 ("Faster", "Normal", "Slower", "Slowest")
-    SvgaPalette,  // Slideshow, 0..2
-    TextPosition, // Slideshow, 0..2 ("Auto", "Top", "Bottom")
-    MediaVolume,  // Multimedia "&Volume"
-    ThumbColor,   // Explorer
-    ThumbSize,    // Explorer radio index (ThumbSizeCode - 2), 0..6
+    BackColor,     // Viewer
+    FaxQuality,    // Graphics, 0..3
+    PhotoCdStep,   // Graphics
+    JpegPalette,   // Graphics, 0..3
+    SlideDelay,    // Slideshow "&Delay"
+    EffectsSpeed,  // Slideshow, 0..3 ("Faster", "Normal", "Slower", "Slowest")
+    SvgaPalette,   // Slideshow, 0..2
+    TextPosition,  // Slideshow, 0..2 ("Auto", "Top", "Bottom")
+    MediaVolume,   // Multimedia "&Volume"
+    ThumbColor,    // Explorer
+    ThumbSize,     // Explorer radio index (ThumbSizeCode - 2), 0..6
+    MaxMegapixels, // Graphics: the largest picture opened, 1..MaxMegapixelsLimit
 };
 
 struct OptionControlState {
@@ -121,6 +123,8 @@ private:
     ViewerSettings v_;
     ExplorerSettings e_;
     bool saveProfile_;
+    bool walkFolder_;
+    int32_t maxMegapixels_;
     OptionsEnvironment env_;
     bool changed_ = false;
 };

@@ -41,13 +41,17 @@ void TProgramStart::TakeCommandLine(const std::vector<std::string>& parameters) 
     TViewerDocument& doc = c_.doc;
     fileGiven_ = false;
     openAtActivation_ = false;
+    unusableFile_.clear();
     doc.PreviousFile = TViewerDocument::NoFile;
     doc.SetCurrentFile("");
     if (parameters.empty()) return;
     std::string path;
     for (const std::string& p : parameters)
         path += (path.empty() ? "" : " ") + p;
-    if (!IsExistingFile(path)) return;
+    if (!IsExistingFile(path)) {
+        unusableFile_ = Absolute(path);
+        return;
+    }
     path = Absolute(path);
     doc.SetCurrentFile(path);
     doc.PreviousFile = path;
@@ -71,6 +75,14 @@ void TProgramStart::FormActivate() {
     }
     c_.tempPrefix = platform::TempPrefix::Random();
     c_.state.startingUp = false;
+    if (!unusableFile_.empty()) {
+        std::string reason = UnopenableReason(unusableFile_, c_.library);
+        if (reason.empty()) reason = "The file could not be read.";
+        doc.MessagePanel = "Cannot open " + FileNameOf(unusableFile_) + ": " + reason;
+        c_.prompts.ShowMessage({.kind = MessageKind::Error,
+                                .text = "Cannot open \"" + unusableFile_ + "\".\n\n" + reason,
+                                .caption = ProgramCaption});
+    }
     if (!fileGiven_) {
         if (showExplorer) showExplorer("");
         if ((!c_.settings.ViewerRecordExisted() || !c_.settings.ExplorerRecordExisted()) &&

@@ -55,6 +55,9 @@ public:
     bool FileGiven() const { return fileGiven_; }
     bool OpenAtActivation() const { return openAtActivation_; }
     const std::string& ScriptToRun() const { return scriptToRun_; }
+    // A command-line path that names no file to open (missing, a folder...);
+    // the first activation says so instead of opening anything.
+    const std::string& UnusableFile() const { return unusableFile_; }
 
     // The first activation of the viewer (later calls do nothing).
     void FormActivate();
@@ -83,6 +86,7 @@ private:
     bool openAtActivation_ = false;
     bool activated_ = false;
     std::string scriptToRun_;
+    std::string unusableFile_;
 };
 
 } // namespace lumora

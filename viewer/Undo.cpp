@@ -42,15 +42,6 @@ bool IsBmpDepth(int depth) {
     return depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
 }
 
-int64_t DefaultProbe(int64_t bytes) {
-    if (bytes <= 0) return 0;
-    // Not touched, so no page is ever made resident.
-    void* block = std::malloc(size_t(bytes));
-    if (!block) return -1;
-    std::free(block);
-    return bytes;
-}
-
 int64_t Megabytes(int64_t bytes) {
     return (bytes + 524288) / 1048576;
 }
@@ -154,7 +145,13 @@ MemoryStatus ParseMemInfo(const std::string& text) {
     return status;
 }
 
-TUndo::TUndo(ViewerContext& context) : allocationProbe(DefaultProbe), context_(context) {}
+TUndo::TUndo(ViewerContext& context) : context_(context) {
+    allocationProbe = [this](int64_t bytes) -> int64_t {
+        if (bytes <= 0) return 0;
+        const int64_t headroom = platform::MemoryHeadroom(memorySources);
+        return headroom >= 0 && headroom < bytes ? headroom : bytes;
+    };
+}
 
 TUndo::~TUndo() {
     DeleteUndoFile();
@@ -391,11 +388,14 @@ void TUndo::CopyFromBackUp() {
 std::string TUndo::MemoryReport(bool fromExplorer, int bookmarkCount) {
     batchCopy_.reset();
     if (context_.clearClipboard) context_.clearClipboard();
-    std::ifstream in(memInfoPath);
+    std::ifstream in(memorySources.memInfo);
     std::stringstream text;
     text << in.rdbuf();
     const MemoryStatus status = ParseMemInfo(text.str());
-    const int64_t obtained = allocationProbe ? allocationProbe(MemoryProbeBytes) : MemoryProbeBytes;
+    // The largest block that can really be used: what the system and the
+    // cgroup's limit leave.
+    const int64_t obtained = platform::MemoryHeadroom(memorySources);
+    const std::optional<platform::CgroupMemory> group = platform::ReadCgroupMemory(memorySources);
     utsname name{};
     const std::string kernel = ::uname(&name) == 0 ? name.release : "unknown";
     const DisplayInfo& d = context_.display;
@@ -407,6 +407,9 @@ std::string TUndo::MemoryReport(bool fromExplorer, int bookmarkCount) {
     report += "Total Swap Space: " + std::to_string(Megabytes(status.totalSwap)) + " Mb\n";
     report += "Free Swap Space: " + std::to_string(Megabytes(status.freeSwap)) + " Mb\n";
     report += "Committed Memory: " + std::to_string(Megabytes(status.committed)) + " Mb\n";
+    if (group)
+        report += "Memory Limit (cgroup): " + std::to_string(Megabytes(group->limit)) + " Mb, " +
+                  std::to_string(Megabytes(group->usage)) + " Mb used\n";
     report += "Largest Free Block: " + std::to_string((obtained < 0 ? 0 : obtained) / 1048576) +
               " Mb\n\n";
     report += "Kernel version: " + kernel + "\n";

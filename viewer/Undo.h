@@ -10,8 +10,10 @@
 #include "common/Stream.h"
 #include "viewer/ViewerContext.h"
 
+#include "platform/MemoryInfo.h"
 #include <functional>
 #include <memory>
+
 #include <optional>
 #include <string>
 
@@ -86,10 +88,11 @@ public:
 
     // How many bytes of a requested block can be had: the request when it
     // can, less when only less can, -1 when nothing can. Replaceable in tests;
-    // the default allocates without touching the memory and frees it at once.
+    // the default judges from the memory the system and the process's cgroup
+    // still leave (an untouched allocation would succeed almost always).
     std::function<int64_t(int64_t bytes)> allocationProbe;
     // Where the memory figures come from.
-    std::string memInfoPath = "/proc/meminfo";
+    platform::MemorySources memorySources;
 
 private:
     void FailurePath();

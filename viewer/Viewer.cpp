@@ -1,5 +1,7 @@
 #include "viewer/Viewer.h"
 
+#include "viewer/PathParts.h"
+
 namespace lumora {
 
 TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
@@ -67,6 +69,11 @@ void TViewer::ToggleFullScreen(const TRect& window, const BarsShown& bars) {
 TRect TViewer::AdjustWindowRect(const TRect& window, const WindowMetrics& metrics) const {
     return AdjustWindow(geometry_.AdjustDisplaySize(PictureSize(), metrics), window,
                         settings_.Viewer.AutoSize, settings_.Viewer.AutoCenter, metrics);
+}
+
+std::string TViewer::EmptyViewText() const {
+    if (!doc_.Image().Empty() || open_.LastFailure().empty()) return {};
+    return "Cannot open " + FileNameOf(open_.LastFailedFile()) + "\n\n" + open_.LastFailure();
 }
 
 void TViewer::RecordFile(const std::string& path) {

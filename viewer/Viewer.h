@@ -90,6 +90,8 @@ public:
         context_.state.areaWidth = width;
         context_.state.areaHeight = height;
     }
+    // What an empty picture area shows: why the last file could not be opened.
+    std::string EmptyViewText() const;
     // The size of the viewer image (the bitmap the picture control stretches).
     ViewSize PictureSize() const { return {doc_.Image().Width(), doc_.Image().Height()}; }
     // Keys that First, Last and Delete hand to the path box while it has the focus.
@@ -114,9 +116,16 @@ private:
     std::string CurrentFile() const override { return doc_.CurrentFile; }
     void SetCurrentFile(const std::string& path) override { doc_.SetCurrentFile(path); }
     void OpenCurrentFile() override { BtnOpenEx(); }
-    void ClearView() override { doc_.ClearImage(); }
+    void ClearView() override {
+        doc_.ClearImage();
+        open_.ForgetFailure();
+    }
     void SendKeyToPathBox(PathBoxKey key) override {
         if (sendKeyToPathBox) sendKeyToPathBox(key);
+    }
+    bool WalkFolder() const override { return settings_.WalkFolder; }
+    bool IsPicture(const std::string& path) const override {
+        return ViewerOpensPicture(path, in_.library);
     }
 
     // ViewerServices
@@ -127,7 +136,9 @@ private:
         pending_.PlayScript(path, lines);
     }
     void RecordFile(const std::string& path) override;
-    void AddFiles(const std::vector<std::string>& paths) override { bookmarks_.AddEntries(paths); }
+    void AddFiles(const std::vector<std::string>& paths) override {
+        bookmarks_.InsertAfterCurrent(paths);
+    }
     std::string PathBoxPath() const override { return bookmarks_.PathBoxText(); }
 
     ViewerServicesIn in_;

@@ -1,9 +1,11 @@
 // Viewer settings records: field layout, clamps, loading and saving.
 #include "viewer/ViewerSettings.h"
 
+#include "image/ImageGuard.h"
 #include "platform/AppFolders.h"
 #include "platform/SettingsStore.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -329,6 +331,14 @@ bool ProgramSettings::ApplyViewerSettings(platform::SettingsStore& store, bool s
         SaveDir = store.ReadString(SettingsKey, SaveDirName, "");
     } catch (const std::exception&) {
     }
+    WalkFolder = true;
+    int64_t megapixels = DefaultMaxMegapixels;
+    try {
+        if (auto walk = store.ReadInteger(SettingsKey, WalkFolderName)) WalkFolder = *walk != 0;
+        if (auto limit = store.ReadInteger(SettingsKey, MaxMegapixelsName)) megapixels = *limit;
+    } catch (const std::exception&) {
+    }
+    SetMaxMegapixels(megapixels);
     return restoreBounds;
 }
 
@@ -338,6 +348,8 @@ bool ProgramSettings::SaveViewerSettings(platform::SettingsStore& store,
     try {
         store.WriteString(SettingsKey, OpenDirName, OpenDir);
         store.WriteString(SettingsKey, SaveDirName, SaveDir);
+        store.WriteInteger(SettingsKey, WalkFolderName, WalkFolder ? 1 : 0);
+        store.WriteInteger(SettingsKey, MaxMegapixelsName, maxMegapixels_);
         viewerRecord_ = Viewer.Encode();
         store.WriteRecord(SettingsKey, ViewerRecordName, viewerRecord_.data(),
                           viewerRecord_.size());
@@ -349,6 +361,11 @@ bool ProgramSettings::SaveViewerSettings(platform::SettingsStore& store,
         return false;
     }
     return true;
+}
+
+void ProgramSettings::SetMaxMegapixels(int64_t megapixels) {
+    maxMegapixels_ = int32_t(std::clamp<int64_t>(megapixels, 1, MaxMegapixelsLimit));
+    SetMaxImagePixels(int64_t(maxMegapixels_) * 1'000'000);
 }
 
 void ProgramSettings::ApplyExplorerSettings() {

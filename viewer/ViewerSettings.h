@@ -26,6 +26,15 @@ inline constexpr const char* JpegWizardRecordName = "JPGwiz1";
 inline constexpr const char* ExploreDirName = "ExploreDir";
 inline constexpr const char* OpenDirName = "OpenDir";
 inline constexpr const char* SaveDirName = "SaveDir";
+// Settings kept beside the records (integers), so the records keep their layouts.
+inline constexpr const char* WalkFolderName = "WalkFolder";
+inline constexpr const char* MaxMegapixelsName = "MaxMegapixels";
+// The picture-size limit in megapixels: its default and the largest value
+// offered (beyond it a picture needs more memory than any desktop has).
+inline constexpr int32_t DefaultMaxMegapixels = 400;
+inline constexpr int32_t MaxMegapixelsLimit = 2000;
+// The Options window's caption of that limit (Graphics tab).
+inline constexpr const char* MaxPictureOptionCaption = "Largest picture (&megapixels)";
 
 // A system-colour code (high bit set) naming the window background colour;
 // colours without the high bit are 0x00BBGGRR.
@@ -204,6 +213,12 @@ public:
     std::string SaveDir;
     // "Save &profile": on at every start, can be switched off for the run.
     bool SaveProfile = true;
+    // "Walk the folder of a single picture".
+    bool WalkFolder = true;
+    // The largest picture the readers accept, in megapixels (1..MaxMegapixelsLimit).
+    int32_t MaxMegapixels() const { return maxMegapixels_; }
+    // Sets the limit (clamped) and hands it to the image readers' size guard.
+    void SetMaxMegapixels(int64_t megapixels);
 
     bool ViewerRecordExisted() const { return viewerExisted_; }
     bool ExplorerRecordExisted() const { return explorerExisted_; }
@@ -214,6 +229,7 @@ private:
     bool viewerExisted_ = false;
     bool explorerExisted_ = false;
     bool jpegLoaded_ = false;
+    int32_t maxMegapixels_ = DefaultMaxMegapixels;
     ViewerSettings::Record viewerRecord_{};
     ExplorerSettings::Record explorerRecord_{};
 };

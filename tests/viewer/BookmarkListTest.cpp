@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -34,11 +35,24 @@ public:
     int explorerChanged = 0, explorerRefreshed = 0, explorerStopped = 0, slideshows = 0;
     Strings album;
 
+    bool walk = false;
+    Strings broken; // files that fail to open: the current file goes back
+    std::string shown;
+
     std::string CurrentFile() const override { return current; }
     void SetCurrentFile(const std::string& path) override { current = path; }
     void OpenCurrentFile() override {
         opened.push_back(current);
+        if (std::find(broken.begin(), broken.end(), current) != broken.end()) {
+            current = shown;
+            return;
+        }
+        shown = current;
         if (list) list->UpdateHistory(true);
+    }
+    bool WalkFolder() const override { return walk; }
+    bool IsPicture(const std::string& path) const override {
+        return path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
     }
     void ClearView() override { ++viewClears; }
     bool ViewerVisible() const override { return visible; }
@@ -155,6 +169,84 @@ TEST_F(BookmarkListTest, NextAndPreviousDoNothingWithOneEntry) {
     list.Previous();
     EXPECT_TRUE(host.opened.empty());
     EXPECT_EQ(list.Count(), 1u);
+}
+
+struct FolderWalkListTest : BookmarkListTest {
+    std::string folder;
+    std::string Photo(int n) { return folder + "photo" + std::to_string(n) + ".jpg"; }
+    Strings Names() const {
+        Strings names;
+        for (const std::string& e : list.Entries())
+            names.push_back(e.substr(e.find_last_of('/') + 1));
+        return names;
+    }
+    void SetUp() override {
+        BookmarkListTest::SetUp();
+        for (int n : {10, 3, 1, 2})
+            Make("walk/photo" + std::to_string(n) + ".jpg");
+        Make("walk/notes.txt");
+        Make("walk/.hidden.jpg");
+        folder = dir.File("walk/");
+        host.walk = true;
+        Open(Photo(2));
+    }
+};
+
+TEST_F(FolderWalkListTest, OnePictureWalksItsFolderAddingWhatIsShown) {
+    EXPECT_TRUE(list.Controls().nextButton); // one entry, yet Next can step
+    list.Next();
+    list.Next();
+    EXPECT_EQ(Names(), (Strings{"photo2.jpg", "photo3.jpg", "photo10.jpg"}));
+    EXPECT_EQ(list.PathBoxText(), Photo(10));
+    list.Next(); // round to the first
+    EXPECT_EQ(Names(), (Strings{"photo2.jpg", "photo3.jpg", "photo10.jpg", "photo1.jpg"}));
+    list.Next(); // photo2 is listed already: the list stays as it is
+    EXPECT_EQ(list.Count(), 4u);
+    EXPECT_EQ(host.current, Photo(2));
+    EXPECT_EQ(list.CurrentIndex(), 0);
+    list.Previous();
+    EXPECT_EQ(host.current, Photo(1));
+    EXPECT_EQ(list.CurrentIndex(), 3);
+}
+
+TEST_F(FolderWalkListTest, GoingBackPutsThePictureBeforeTheCurrentOne) {
+    list.Previous();
+    EXPECT_EQ(Names(), (Strings{"photo1.jpg", "photo2.jpg"}));
+    EXPECT_EQ(list.CurrentIndex(), 0);
+    list.Previous(); // round to the last
+    EXPECT_EQ(Names(), (Strings{"photo10.jpg", "photo1.jpg", "photo2.jpg"}));
+    EXPECT_EQ(host.current, Photo(10));
+}
+
+TEST_F(FolderWalkListTest, APictureThatFailsIsSteppedOverNextTime) {
+    host.broken = {Photo(3)};
+    list.Next();
+    EXPECT_EQ(host.current, Photo(2));
+    EXPECT_EQ(list.Count(), 1u);
+    list.Next();
+    EXPECT_EQ(host.current, Photo(10));
+    EXPECT_EQ(Names(), (Strings{"photo2.jpg", "photo10.jpg"}));
+}
+
+TEST_F(FolderWalkListTest, SettingOffOrAnotherListChangeEndsTheWalk) {
+    list.Next();
+    // Opening a file elsewhere makes the list a list again: Next wraps in it.
+    const std::string other = Make("elsewhere/other.jpg");
+    Open(other);
+    EXPECT_EQ(Names(), (Strings{"photo2.jpg", "photo3.jpg", "other.jpg"}));
+    list.Next();
+    EXPECT_EQ(host.current, Photo(2));
+    EXPECT_EQ(list.Count(), 3u);
+
+    host.walk = false;
+    list.Clear();
+    Open(Photo(2));
+    list.HistoryControls();
+    EXPECT_FALSE(list.Controls().nextButton);
+    host.opened.clear();
+    list.Next();
+    list.Previous();
+    EXPECT_TRUE(host.opened.empty());
 }
 
 TEST_F(BookmarkListTest, VanishedFileIsRemovedInsteadOfOpened) {
@@ -405,6 +497,14 @@ TEST_F(BookmarkListTest, PathBoxEnter) {
     list.PathBoxEnter();
     EXPECT_EQ(host.opened.size(), 1u);
     EXPECT_TRUE(prompts.Shown().empty());
+
+    // A file that exists but fails to open: the box goes back to the picture shown.
+    const std::string damaged = Make("damaged.jpg");
+    host.broken = {damaged};
+    host.shown = p[1];
+    list.SetPathBoxText(damaged);
+    list.PathBoxEnter();
+    EXPECT_EQ(list.PathBoxText(), p[1]);
 
     list.SetPathBoxText(dir.File("Nothing.JPG"));
     prompts.Answer(Button::Ok);

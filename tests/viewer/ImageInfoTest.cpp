@@ -176,3 +176,25 @@ TEST(ImageInfoTest, LayeredDocumentGivesPropertiesOnly) {
 
 } // namespace
 } // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(ImageInfoTest, WhatTheViewerOpensAsAPicture) {
+    UnavailableImagingLibrary none;
+    const struct {
+        const char* path;
+        bool picture;
+    } cases[] = {
+        {"/p/a.JPG", true},      {"/p/a.jpeg", true}, {"/p/a.tiff", true},
+        {"/p/a.ico", true},      {"/p/a.Psd", true},  {"/cd/img0001/a.pcd", true},
+        {"/p/a.pcd", false},     {"/p/a.fpx", false}, {"/p/a.gif", false},
+        {"/p/a.webp", false},    {"/p/a.txt", false}, {"/p/a.mp3", false},
+        {"/p.jpg/noext", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewerOpensPicture(c.path, none), c.picture) << c.path;
+}
+
+} // namespace
+} // namespace lumora

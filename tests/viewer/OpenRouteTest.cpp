@@ -1,7 +1,12 @@
 #include "viewer/OpenRoute.h"
 
 #include "ViewerFixture.h"
+#include "image/CodecRegistry.h"
+#include "image/IconGraphic.h"
 #include "image/PngGraphic.h"
+
+#include <cctype>
+#include <filesystem>
 
 namespace lumora {
 namespace {
@@ -33,31 +38,157 @@ TEST_F(OpenRouteTest, OpensAPictureAndUpdatesTheDocument) {
     EXPECT_TRUE(prompts.Shown().empty());
 }
 
-TEST_F(OpenRouteTest, FailedOpenKeepsThePreviousPictureAndFile) {
+TEST_F(OpenRouteTest, FailedOpenKeepsThePreviousPictureAndSaysWhy) {
     std::string good = test::WritePicture<TBmpGraphic>(dir, "good.bmp", 20, 10, ifRGB24);
     ASSERT_TRUE(OpenPath(good));
-    // An 8-bit picture needs the imaging library to be shown; a garbage file
-    // and a file that vanished cannot be read at all.
+    // An 8-bit picture needs the imaging library to be shown; the others
+    // cannot be read at all.
     std::string grey = test::WritePicture<TBmpGraphic>(dir, "grey.bmp", 8, 8, ifGray8);
     test::WriteFileBytes(dir.File("junk.tga"), std::vector<uint8_t>(30, 0xEE));
-    for (const std::string& bad :
-         {grey, dir.File("junk.tga"), dir.File("gone.bmp"), dir.File("x.unknown")}) {
-        EXPECT_FALSE(OpenPath(bad)) << bad;
-        EXPECT_EQ(doc.CurrentFile, good) << bad;
-        EXPECT_EQ(doc.Image().Width(), 20) << bad;
-        EXPECT_EQ(doc.ImageWidth, 20) << bad;
-        EXPECT_EQ(doc.ImageDepth, 24) << bad;
-        EXPECT_EQ(doc.MessagePanel, "Ready.") << bad;
+    test::WriteFileBytes(dir.File("noise.jpg"), std::vector<uint8_t>(64, 0x11));
+    test::WriteFileBytes(dir.File("empty.png"), {});
+    test::WriteFileBytes(dir.File("x.unknown"), {1, 2, 3});
+    test::WriteFileBytes(dir.File("anim.gif"), {'G', 'I', 'F', '8', '9', 'a'});
+    test::WriteFileBytes(dir.File("flash.fpx"), std::vector<uint8_t>(64, 0));
+    std::filesystem::create_directory(dir.File("album.jpg"));
+    const struct {
+        std::string path;
+        std::string reason; // a part of the message box's text
+    } cases[] = {
+        {grey, "fake"},
+        {dir.File("junk.tga"), ""},
+        {dir.File("noise.jpg"), ""},
+        {dir.File("gone.bmp"), "The file does not exist."},
+        {dir.File("x.unknown"), "The file type \".UNKNOWN\" is not supported."},
+        {dir.File("anim.gif"), "The file type \".GIF\" is not supported."},
+        {dir.File("flash.fpx"), "The file type \".FPX\" is not supported."},
+        {dir.File("empty.png"), "The file is empty."},
+        {dir.File("album.jpg"), "This is a folder, not a picture."},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.path.substr(c.path.find_last_of('/') + 1);
+        prompts.Answer(Button::Ok);
+        EXPECT_FALSE(OpenPath(c.path)) << name;
+        EXPECT_EQ(doc.CurrentFile, good) << name;
+        EXPECT_EQ(doc.WindowCaption, "good.bmp - Lumora 6.71") << name;
+        EXPECT_EQ(doc.Image().Width(), 20) << name;
+        EXPECT_EQ(doc.ImageWidth, 20) << name;
+        EXPECT_EQ(doc.ImageDepth, 24) << name;
+        const platform::ShownPrompt& box = prompts.Last();
+        EXPECT_EQ(box.messageKind, platform::MessageKind::Error) << name;
+        EXPECT_EQ(box.text.rfind("Cannot open \"" + c.path + "\".\n\n", 0), 0u) << box.text;
+        EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+        EXPECT_GT(box.text.size(), c.path.size() + 18) << "no reason given for " << name;
+        EXPECT_EQ(doc.MessagePanel.rfind("Cannot open " + name + ": ", 0), 0u) << doc.MessagePanel;
+        EXPECT_EQ(route.LastFailure().empty(), false) << name;
     }
+    EXPECT_EQ(prompts.Shown().size(), std::size(cases));
     // With a library that shows small-depth pictures the same file opens.
     library.showWorks = true;
     EXPECT_TRUE(OpenPath(grey));
     EXPECT_EQ(doc.ImageDepth, 8);
+    EXPECT_EQ(doc.MessagePanel, "Ready.");
+}
+
+TEST_F(OpenRouteTest, FailedFirstFileLeavesNoCaptionBehind) {
+    doc.SetCurrentFile(dir.File("anim.gif"));
+    doc.PreviousFile = doc.CurrentFile; // as a command-line file is taken
+    doc.UpdateCaption();
+    test::WriteFileBytes(dir.File("anim.gif"), {'G', 'I', 'F'});
+    prompts.Answer(Button::Ok);
+    EXPECT_FALSE(route.BtnOpenEx());
+    EXPECT_EQ(doc.WindowCaption, "Lumora 6.71");
+    EXPECT_EQ(doc.CurrentFile, "");
+    EXPECT_EQ(doc.PreviousFile, TViewerDocument::NoFile);
+    EXPECT_EQ(doc.MessagePanel, "Cannot open anim.gif: The file type \".GIF\" is not supported.");
+}
+
+TEST_F(OpenRouteTest, LibraryFailureShowsTheLibrarysOwnBox) {
+    test::WriteFileBytes(dir.File("fax.dcx"), std::vector<uint8_t>(64, 0));
+    library.fileInfo = LibraryImageInfo{100, 50, 1, 2};
+    prompts.Answer(Button::Ok);
+    EXPECT_FALSE(OpenPath(dir.File("fax.dcx")));
+    EXPECT_EQ(prompts.Last().caption, "Imaging library");
+    EXPECT_EQ(prompts.Last().text, "fake");
+    EXPECT_EQ(doc.MessagePanel, "Cannot open fax.dcx: fake");
+}
+
+TEST_F(OpenRouteTest, PictureOverTheSizeLimitNamesTheOption) {
+    struct RestoreLimit {
+        ProgramSettings& s;
+        ~RestoreLimit() { s.SetMaxMegapixels(DefaultMaxMegapixels); }
+    } restore{settings};
+    const std::string path = test::WriteJpeg(dir, "pano.jpg", 1500, 800);
+    settings.SetMaxMegapixels(1);
+    prompts.Answer(Button::Ok);
+    EXPECT_FALSE(OpenPath(path));
+    EXPECT_NE(prompts.Last().text.find("1500 x 800 pixels (2 megapixels), more than the limit of 1 "
+                                       "megapixels.\nRaise \"Largest picture (megapixels)\""),
+              std::string::npos)
+        << prompts.Last().text;
+    settings.SetMaxMegapixels(2);
+    EXPECT_TRUE(OpenPath(path));
+}
+
+TEST_F(OpenRouteTest, TruncatedJpegOpensAndSaysItIsDamaged) {
+    const std::string path = test::WriteJpeg(dir, "cut.jpg", 64, 64);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    ASSERT_TRUE(OpenPath(path));
+    EXPECT_EQ(doc.Image().Width(), 64);
+    EXPECT_EQ(doc.MessagePanel, "File is incomplete or damaged");
+    EXPECT_TRUE(OpenPath(test::WriteJpeg(dir, "whole.jpg", 64, 64)));
+    EXPECT_EQ(doc.MessagePanel, "Ready.");
+}
+
+TEST_F(OpenRouteTest, OneBitBmpAndPcxAreShownAtFullSize) {
+    // The library shows them; only the multi-page route asks for the fax preview.
+    library.pageWidth = 64;
+    library.pageHeight = 32;
+    settings.Viewer.FaxQuality = 2;
+    ASSERT_TRUE(OpenPath(test::WritePicture<TBmpGraphic>(dir, "scan.bmp", 64, 32, ifBW)));
+    ASSERT_TRUE(OpenPath(test::WritePicture<TPcxGraphic>(dir, "scan.pcx", 64, 32, ifBW)));
+    EXPECT_EQ(library.faxQualities, (std::vector<int>{0, 0}));
+    test::WriteFileBytes(dir.File("fax.dcx"), std::vector<uint8_t>(64, 0));
+    library.fileInfo = LibraryImageInfo{64, 32, 1, 1};
+    ASSERT_TRUE(OpenPath(dir.File("fax.dcx")));
+    EXPECT_EQ(library.faxQualities.back(), 2);
+}
+
+TEST_F(OpenRouteTest, OpenFilterListsEveryPictureTypeInBothCases) {
+    const std::string filter = route.OpenFilter();
+    const std::string pictures = filter.substr(0, filter.find('|', filter.find('|') + 1));
+    for (const char* ext : {"jpg", "jpeg", "jpe", "png", "bmp", "dib", "pcx", "dcx", "tif", "tiff",
+                            "tga", "psd", "ico", "pcd"}) {
+        std::string upper = ext;
+        for (char& ch : upper)
+            ch = char(std::toupper((unsigned char)ch));
+        EXPECT_NE(pictures.find(std::string("*.") + ext + ";"), std::string::npos) << ext;
+        EXPECT_NE(pictures.find("*." + upper), std::string::npos) << ext;
+    }
+    // Nothing is offered that cannot be read.
+    EXPECT_EQ(filter.find("fpx"), std::string::npos);
+    EXPECT_EQ(filter.find("FPX"), std::string::npos);
+}
+
+TEST_F(OpenRouteTest, TiffUnderItsLongNameAndIconsOpen) {
+    const std::string tiff = dir.File("scan.tiff");
+    TDibGraphic picture;
+    test::FillPattern(picture, 12, 9, ifRGB24);
+    SaveImageFile(picture, tiff);
+    ASSERT_TRUE(OpenPath(tiff));
+    EXPECT_EQ(doc.Image().Width(), 12);
+    const std::string icon = dir.File("app.ico");
+    TIconGraphic ico;
+    test::FillPattern(ico, 16, 16, ifRGB24);
+    ico.SaveToFile(icon);
+    ASSERT_TRUE(OpenPath(icon));
+    EXPECT_EQ(doc.Image().Width(), 32); // icons are written as 32 x 32
 }
 
 TEST_F(OpenRouteTest, SmallTrueColourPngGoesThroughTheLibrary) {
     std::string small = test::WritePicture<TPngGraphic>(dir, "small.png", 100, 100, ifRGB24);
     std::string large = test::WritePicture<TPngGraphic>(dir, "large.png", 200, 200, ifRGB24);
+    prompts.Answer(Button::Ok);
     EXPECT_FALSE(OpenPath(small)); // the library is not showing pictures
     ASSERT_TRUE(OpenPath(large));
     EXPECT_EQ(doc.Image().Width(), 200);
@@ -104,7 +235,7 @@ TEST_F(OpenRouteTest, OpenDialogWithSeveralFilesOpensTheFirstAndListsTheRest) {
     prompts.AnswerOpen({a, b, c});
     ASSERT_TRUE(route.BtnOpenClick(true));
     EXPECT_EQ(doc.CurrentFile, a);
-    EXPECT_EQ(services.Bookmarks(), (std::vector<std::string>{b, c, a}));
+    EXPECT_EQ(services.Bookmarks(), (std::vector<std::string>{a, b, c}));
     const auto& request = std::get<platform::OpenFileRequest>(prompts.Last().request);
     EXPECT_TRUE(request.multiSelect);
 

@@ -1,5 +1,7 @@
 #include "viewer/OptionsModel.h"
 
+#include "image/ImageGuard.h"
+
 #include <gtest/gtest.h>
 
 using namespace lumora;
@@ -16,7 +18,7 @@ OptionsModel Open(const ProgramSettings& live, int32_t bits = 24, int32_t comctl
 TEST(OptionsModel, TabsListTheirBoxesWithCaptions) {
     EXPECT_EQ(OptionsModel::TabCaption(OptionsTab::Multimedia), "Multimedia");
     auto viewer = OptionsModel::BoxesOf(OptionsTab::Viewer);
-    EXPECT_EQ(viewer.size(), 10u);
+    EXPECT_EQ(viewer.size(), 11u);
     EXPECT_EQ(OptionsModel::BoxesOf(OptionsTab::Explorer).size(), 11u);
     ProgramSettings live;
     auto m = Open(live);
@@ -134,4 +136,26 @@ TEST(OptionsModel, ApplyIsEnabledByChangesAndWritesTheLiveSettings) {
     m.SetValue(OptionValue::SlideDelay, 2500);
     m.Ok(live);
     EXPECT_EQ(live.Viewer.SlideDelay, 2500);
+}
+
+TEST(OptionsModel, FolderWalkAndPictureLimitReachTheLiveSettingsAndTheGuard) {
+    ProgramSettings live;
+    auto m = Open(live);
+    EXPECT_EQ(m.Box(OptionBox::WalkFolder).Caption, "&Walk the folder of a single picture");
+    EXPECT_EQ(m.Box(OptionBox::WalkFolder).Tab, OptionsTab::Viewer);
+    EXPECT_TRUE(m.Box(OptionBox::WalkFolder).Checked);
+    EXPECT_EQ(m.Value(OptionValue::MaxMegapixels).Tab, OptionsTab::Graphics);
+    EXPECT_EQ(m.ValueOf(OptionValue::MaxMegapixels), 400);
+    ASSERT_TRUE(m.SetChecked(OptionBox::WalkFolder, false));
+    ASSERT_TRUE(m.SetValue(OptionValue::MaxMegapixels, 1'000'000));
+    EXPECT_EQ(m.ValueOf(OptionValue::MaxMegapixels), MaxMegapixelsLimit);
+    EXPECT_TRUE(live.WalkFolder); // nothing changes before Apply
+    m.Apply(live);
+    EXPECT_FALSE(live.WalkFolder);
+    EXPECT_EQ(live.MaxMegapixels(), MaxMegapixelsLimit);
+    EXPECT_EQ(MaxImagePixels(), int64_t(MaxMegapixelsLimit) * 1'000'000);
+    ASSERT_TRUE(m.SetValue(OptionValue::MaxMegapixels, 0));
+    EXPECT_EQ(m.ValueOf(OptionValue::MaxMegapixels), 1);
+    live.SetMaxMegapixels(DefaultMaxMegapixels);
+    EXPECT_EQ(MaxImagePixels(), DefaultMaxImagePixels);
 }

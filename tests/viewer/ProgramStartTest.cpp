@@ -54,15 +54,26 @@ TEST_F(ProgramStartTest, PathWithABlankPassedAsTwoParametersOpensAtActivation) {
     EXPECT_EQ(explorerShown.size(), 1u);
 }
 
-TEST_F(ProgramStartTest, MissingPathIsIgnored) {
+TEST_F(ProgramStartTest, MissingPathOpensNothingAndSaysSo) {
     start.TakeCommandLine({dir.File("not"), "there.jpg"});
     EXPECT_FALSE(start.FileGiven());
     EXPECT_EQ(doc.CurrentFile, "");
     EXPECT_EQ(doc.PreviousFile, "*");
+    EXPECT_EQ(start.UnusableFile(), dir.File("not there.jpg"));
+    prompts.Answer(Button::Ok);
     start.FormActivate();
+    EXPECT_EQ(prompts.Last().text,
+              "Cannot open \"" + dir.File("not there.jpg") + "\".\n\nThe file does not exist.");
+    EXPECT_EQ(doc.MessagePanel, "Cannot open not there.jpg: The file does not exist.");
     // No file: the explorer shows, and without stored settings the windows are tiled.
     EXPECT_EQ(explorerShown, std::vector<std::string>{""});
     EXPECT_EQ(tiled, 1);
+    // A folder given instead of a file is named as one.
+    TProgramStart again(context, route, undo, scheduler, marker);
+    again.TakeCommandLine({dir.Path()});
+    prompts.Answer(Button::Ok);
+    again.FormActivate();
+    EXPECT_NE(prompts.Last().text.find("This is a folder, not a picture."), std::string::npos);
 }
 
 TEST_F(ProgramStartTest, OtherFilesOpenShortlyAfterActivation) {

@@ -3,6 +3,7 @@
 #include "ViewerFixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace lumora {
 namespace {
@@ -178,8 +179,7 @@ TEST_F(UndoTest, MemoryReportFromMemInfo) {
                            "kB\nCommitted_AS:    3145728 kB\n";
         return std::vector<uint8_t>(text.begin(), text.end());
     }());
-    undo.memInfoPath = dir.File("meminfo");
-    undo.allocationProbe = [](int64_t bytes) { return bytes; };
+    undo.memorySources = {dir.File("meminfo"), dir.File("no-cgroup"), dir.File("no-root")};
     context.display = {24, 1920, 1200};
     std::string report = undo.MemoryReport(false, 42);
     std::vector<std::string> lines;
@@ -196,12 +196,29 @@ TEST_F(UndoTest, MemoryReportFromMemInfo) {
     EXPECT_EQ(lines[4], "Total Swap Space: 1024 Mb");
     EXPECT_EQ(lines[5], "Free Swap Space: 512 Mb");
     EXPECT_EQ(lines[6], "Committed Memory: 3072 Mb");
-    EXPECT_EQ(lines[7], "Largest Free Block: 255 Mb");
+    EXPECT_EQ(lines[7], "Largest Free Block: 2048 Mb"); // what MemAvailable leaves
     EXPECT_EQ(lines[9].rfind("Kernel version: ", 0), 0u);
     EXPECT_EQ(lines[10], "Display: 1920 x 1200 (24 bpp)");
     EXPECT_EQ(lines[12], "Viewer bookmarks: 42 items");
     const std::string fromExplorer = undo.MemoryReport(true, 42);
     EXPECT_EQ(std::count(fromExplorer.begin(), fromExplorer.end(), '\n'), 10);
+
+    // Under a cgroup limit the block is what the limit leaves, and the
+    // backup's allocation test says memory is short for a larger picture.
+    test::WriteFileBytes(dir.File("cgroup"), {'0', ':', ':', '/', 'g', '\n'});
+    std::filesystem::create_directories(dir.File("root/g"));
+    const std::string max = "10485760\n", current = "5242880\n";
+    test::WriteFileBytes(dir.File("root/g/memory.max"), {max.begin(), max.end()});
+    test::WriteFileBytes(dir.File("root/g/memory.current"), {current.begin(), current.end()});
+    undo.memorySources = {dir.File("meminfo"), dir.File("cgroup"), dir.File("root")};
+    report = undo.MemoryReport(false, 0);
+    EXPECT_NE(report.find("Memory Limit (cgroup): 10 Mb, 5 Mb used\n"), std::string::npos);
+    EXPECT_NE(report.find("Largest Free Block: 5 Mb\n"), std::string::npos) << report;
+    Show(2000, 1000, ifRGB24); // 6 MB
+    prompts.Answer(platform::Button::Ok);
+    EXPECT_TRUE(undo.MemoryRunningLow());
+    EXPECT_NE(prompts.Last().text.find("Required=5996544 Actual=5242880"), std::string::npos)
+        << prompts.Last().text;
 }
 
 TEST(BackupImageTest, RefusesBrokenStreams) {

@@ -39,8 +39,10 @@ public:
     std::optional<LibraryImageInfo> QueryPhotoCd(const std::string&, int) override {
         return std::nullopt;
     }
-    std::unique_ptr<TDibGraphic> LoadPage(const std::string&, int page, int) override {
+    std::vector<int> faxQualities;
+    std::unique_ptr<TDibGraphic> LoadPage(const std::string&, int page, int faxQuality) override {
         pagesLoaded.push_back(page);
+        faxQualities.push_back(faxQuality);
         if (pageWidth == 0) return nullptr;
         auto image = std::make_unique<TDibGraphic>();
         image->NewImage(pageWidth + page, pageHeight, ifGray8);

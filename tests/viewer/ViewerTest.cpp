@@ -1,6 +1,7 @@
 #include "viewer/Viewer.h"
 
 #include "ViewerFixture.h"
+#include "image/ImageGuard.h"
 #include "platform/FileSettingsStore.h"
 #include "platform/ManualScheduler.h"
 
@@ -129,6 +130,62 @@ TEST(ViewerTest, ViewCommandsKeepSettingStateAndZoomPanelInStep) {
     viewer.Bookmarks().Last();
     EXPECT_EQ(keys, (std::vector<PathBoxKey>{PathBoxKey::Home, PathBoxKey::End}));
     EXPECT_EQ(doc.CurrentFile, b);
+    EXPECT_TRUE(prompts.Mistakes().empty());
+}
+
+} // namespace
+} // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(ViewerTest, OnePhotoWalksItsFolderAndSeveralChosenKeepTheirOrder) {
+    test::TempDir dir;
+    platform::ScriptedPrompts prompts(platform::ScriptedPrompts::EmptyQueue::Fail);
+    platform::FileSettingsStore store(dir.File("config"));
+    platform::ManualScheduler scheduler;
+    platform::HeadlessCursor cursor;
+    NoChooser chooser;
+    platform::RunningMarker marker(dir.File("run"));
+    UnavailableImagingLibrary library;
+    ProgramSettings settings(24);
+    ASSERT_TRUE(StartProgram(settings, store, marker));
+    TViewer viewer({prompts, store, scheduler, cursor, chooser, marker, library}, settings);
+    viewer.FormCreate({});
+    std::vector<std::string> photos;
+    for (int n = 1; n <= 10; ++n)
+        photos.push_back(test::WritePicture<TBmpGraphic>(dir, "photo" + std::to_string(n) + ".bmp",
+                                                         8 + n, 8, ifRGB24));
+    test::WriteFileBytes(dir.File("notes.txt"), {'x'});
+    TBookmarkList& list = viewer.Bookmarks();
+
+    viewer.DragOpen(photos[1]);
+    for (int i = 0; i < 3; ++i)
+        list.Next();
+    EXPECT_EQ(viewer.Document().CurrentFile, photos[4]);
+    EXPECT_EQ(viewer.Document().Image().Width(), 13);
+    EXPECT_EQ(list.Entries(),
+              (std::vector<std::string>{photos[1], photos[2], photos[3], photos[4]}));
+
+    // Several files chosen together follow the one opened, in the order chosen.
+    prompts.AnswerOpen({photos[8], photos[6], photos[7]});
+    ASSERT_TRUE(viewer.BtnOpenClick(true));
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{photos[1], photos[2], photos[3], photos[4],
+                                                        photos[8], photos[6], photos[7]}));
+
+    // The walk switch and the size limit are kept beside the records.
+    settings.WalkFolder = false;
+    settings.SetMaxMegapixels(900);
+    viewer.FormClose({0, 0, 640, 480});
+    ProgramSettings again(24);
+    again.LoadSettings(store);
+    again.ApplyViewerSettings(store, false);
+    EXPECT_FALSE(again.WalkFolder);
+    EXPECT_EQ(again.MaxMegapixels(), 900);
+    EXPECT_EQ(MaxImagePixels(), 900'000'000);
+    again.SetMaxMegapixels(100000);
+    EXPECT_EQ(again.MaxMegapixels(), MaxMegapixelsLimit);
+    again.SetMaxMegapixels(DefaultMaxMegapixels);
     EXPECT_TRUE(prompts.Mistakes().empty());
 }
 

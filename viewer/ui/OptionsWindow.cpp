@@ -28,7 +28,8 @@ std::vector<OptionValue> ValuesOf(OptionsTab tab) {
     case OptionsTab::Viewer:
         return {OptionValue::BackColor};
     case OptionsTab::Graphics:
-        return {OptionValue::FaxQuality, OptionValue::PhotoCdStep, OptionValue::JpegPalette};
+        return {OptionValue::FaxQuality, OptionValue::PhotoCdStep, OptionValue::JpegPalette,
+                OptionValue::MaxMegapixels};
     case OptionsTab::Slideshow:
         return {OptionValue::SlideDelay, OptionValue::EffectsSpeed, OptionValue::SvgaPalette,
                 OptionValue::TextPosition};
@@ -157,6 +158,15 @@ void OptionsWindow::AddValue(QFormLayout* form, OptionValue value) {
             button->setIcon(QIcon(swatch));
         };
         form->addRow(button);
+        break;
+    }
+    case OptionValue::MaxMegapixels: {
+        auto* spin = new QSpinBox;
+        spin->setRange(1, MaxMegapixelsLimit);
+        spin->setSingleStep(100);
+        connect(spin, &QSpinBox::valueChanged, this, [set](int v) { set(v); });
+        control.widget = spin;
+        control.show = [spin](int64_t v) { spin->setValue(int(v)); };
         break;
     }
     case OptionValue::PhotoCdStep:

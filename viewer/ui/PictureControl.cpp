@@ -141,7 +141,14 @@ const QPixmap* TPix::ScaledCopy(const ViewLayout& layout) {
 void TPix::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const TDibGraphic& image = viewer_.Document().Image();
-    if (image.Empty()) return;
+    if (image.Empty()) {
+        // Rather than a blank area: why the file asked for is not shown.
+        const std::string note = viewer_.EmptyViewText();
+        if (!note.empty())
+            painter.drawText(viewport()->rect().adjusted(16, 16, -16, -16),
+                             Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(note));
+        return;
+    }
     const ViewLayout& layout = viewer_.Geometry().Current();
     if (layout.Display.Width <= 0 || layout.Display.Height <= 0) return;
     const QRect target = PictureRect();

@@ -1,5 +1,6 @@
 #include "viewer/ui/WebForm.h"
 
+#include "viewer/Help.h"
 #include "viewer/ui/OptionsWindow.h"
 #include "viewer/ui/PictureControl.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QSlider>
@@ -180,9 +182,11 @@ void TWebForm::BuildMenus() {
     bookmarksMenu_ = menuBar()->addMenu("&Bookmarks");
     QMenu* bm = bookmarksMenu_;
     AddAction(
-        bm, "mnuNext", "&Next", [&b] { b.Next(); }, QKeySequence(Qt::Key_PageDown));
+        bm, "mnuNext", "&Next", [&b] { b.Next(); }, QKeySequence(Qt::Key_PageDown))
+        ->setShortcuts({QKeySequence(Qt::Key_PageDown), QKeySequence(Qt::Key_Space)});
     AddAction(
-        bm, "mnuPrevious", "&Previous", [&b] { b.Previous(); }, QKeySequence(Qt::Key_PageUp));
+        bm, "mnuPrevious", "&Previous", [&b] { b.Previous(); }, QKeySequence(Qt::Key_PageUp))
+        ->setShortcuts({QKeySequence(Qt::Key_PageUp), QKeySequence(Qt::Key_Backspace)});
     AddAction(
         bm, "mnuFirst", "&First", [&b] { b.First(); }, QKeySequence(Qt::Key_Home));
     AddAction(
@@ -204,7 +208,7 @@ void TWebForm::BuildMenus() {
         },
         QKeySequence(Qt::Key_Delete));
     AddAction(
-        bm, "mnuRecycle", "[Recyle]", [&b] { b.Delete({.shift = true}); },
+        bm, "mnuRecycle", "&Recycle", [&b] { b.Delete({.shift = true}); },
         QKeySequence("Shift+Del"));
     AddAction(
         bm, "mnuCopyTo", "Cop&y to",
@@ -228,6 +232,8 @@ void TWebForm::BuildMenus() {
     AddAction(toolsMenu, "mnuMemory", "Memo&ry", [&v] { v.mnuMemoryClick(); });
     AddAction(toolsMenu, "mnuOptions", "&Options...", [this] { OptionsCommand(); });
 
+    BuildHelpMenu();
+
     topMenus_ = {file, edit, view, bm, toolsMenu};
 
     // Leaving full screen with Escape: the window has no frame then.
@@ -237,6 +243,34 @@ void TWebForm::BuildMenus() {
         if (viewer_->Geometry().FullScreen().Active) Run([this] { FullScreenCommand(); });
     });
     addAction(escape);
+}
+
+void TWebForm::BuildHelpMenu() {
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->setObjectName("mnuHelp");
+    for (const HelpTopic& topic : HelpTopics()) {
+        const int context = topic.context;
+        AddAction(
+            help, "mnuHelp" + std::to_string(context), Q(topic.title),
+            [this, context] { ShowHelpPage(context); },
+            context == 0 ? QKeySequence(Qt::Key_F1) : QKeySequence());
+        if (context == 0) help->addSeparator();
+    }
+    help->addSeparator();
+    AddAction(help, "mnuAbout", "&About Lumora...", [this] {
+        const std::string text = AboutText(qVersion());
+        if (showAbout)
+            showAbout(text);
+        else
+            QMessageBox::about(this, "About Lumora", Q(text));
+    });
+    // The Help button of message boxes opens the page of their context.
+    prompts_.SetHelpHandler([this](int context) { ShowHelpPage(context); });
+}
+
+void TWebForm::ShowHelpPage(int context) {
+    ShowHelp(context, DefaultHelpFolders(QCoreApplication::applicationDirPath().toStdString()),
+             *opener_, prompts_);
 }
 
 void TWebForm::BuildBars() {
@@ -398,6 +432,7 @@ void TWebForm::Refresh() {
         if (!doc.Image().Empty() && v.AdjustAfterOpen() && isVisible()) Adjust();
     }
     sky95_->Relayout();
+    if (doc.Image().Empty()) sky95_->viewport()->update(); // the reason a file is not shown
     refreshing_ = false;
 }
 

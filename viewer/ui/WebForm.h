@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/qt/QtCursor.h"
+#include "platform/qt/QtOpener.h"
 #include "platform/qt/QtPrompts.h"
 #include "platform/qt/QtScheduler.h"
 #include "viewer/Viewer.h"
@@ -53,6 +54,12 @@ public:
     std::function<void()> onPicturePainted;
     // The Options window; replaceable for tests.
     std::function<void()> showOptions;
+    // The About box; replaceable for tests.
+    std::function<void(const std::string& text)> showAbout;
+    // Opens help pages in the browser; replaceable for tests.
+    void SetOpener(platform::DocumentOpener* opener) { opener_ = opener; }
+    // Shows the help page of a context (0: the contents).
+    void ShowHelpPage(int context);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +73,7 @@ private:
     QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption,
                        std::function<void()> command, const QKeySequence& shortcut = {});
     void BuildMenus();
+    void BuildHelpMenu();
     void BuildBars();
     // Runs a command of the core, then shows the result.
     void Run(const std::function<void()>& command);
@@ -87,6 +95,8 @@ private:
     platform::QtPrompts prompts_;
     platform::QtScheduler scheduler_;
     platform::QtCursor cursor_;
+    platform::QtOpener qtOpener_;
+    platform::DocumentOpener* opener_ = &qtOpener_;
     ListChooserWindow chooser_;
     ProgramSettings& settings_;
     platform::SettingsStore& store_;
