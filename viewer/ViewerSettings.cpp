@@ -6,28 +6,24 @@
 
 #include <exception>
 #include <limits>
+#include <span>
 
 namespace lumora {
 
 namespace {
 
 // Little-endian field access over a fixed record. Offsets are compile-time
-// constants of the layouts below, always inside the record.
-template <size_t N>
-int32_t GetInt(const std::array<uint8_t, N>& r, size_t at) {
-    static_assert(N >= 4);
+// constants of the layouts below, always inside the record. One set of
+// functions over spans serves every record size.
+int32_t GetInt(std::span<const uint8_t> r, size_t at) {
     uint32_t v = uint32_t(r[at]) | (uint32_t(r[at + 1]) << 8) | (uint32_t(r[at + 2]) << 16) |
                  (uint32_t(r[at + 3]) << 24);
     return static_cast<int32_t>(v);
 }
 
-template <size_t N>
-uint32_t GetUInt(const std::array<uint8_t, N>& r, size_t at) {
-    return static_cast<uint32_t>(GetInt(r, at));
-}
+uint32_t GetUInt(std::span<const uint8_t> r, size_t at) { return static_cast<uint32_t>(GetInt(r, at)); }
 
-template <size_t N>
-void PutInt(std::array<uint8_t, N>& r, size_t at, int64_t value) {
+void PutInt(std::span<uint8_t> r, size_t at, int64_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     r[at] = uint8_t(v);
     r[at + 1] = uint8_t(v >> 8);
@@ -35,23 +31,15 @@ void PutInt(std::array<uint8_t, N>& r, size_t at, int64_t value) {
     r[at + 3] = uint8_t(v >> 24);
 }
 
-template <size_t N>
-bool GetFlag(const std::array<uint8_t, N>& r, size_t at) {
-    return r[at] != 0;
-}
+bool GetFlag(std::span<const uint8_t> r, size_t at) { return r[at] != 0; }
 
-template <size_t N>
-void PutFlag(std::array<uint8_t, N>& r, size_t at, bool on) {
-    r[at] = on ? 1 : 0;
-}
+void PutFlag(std::span<uint8_t> r, size_t at, bool on) { r[at] = on ? 1 : 0; }
 
-template <size_t N>
-TRect GetRect(const std::array<uint8_t, N>& r, size_t at) {
+TRect GetRect(std::span<const uint8_t> r, size_t at) {
     return {GetInt(r, at), GetInt(r, at + 4), GetInt(r, at + 8), GetInt(r, at + 12)};
 }
 
-template <size_t N>
-void PutRect(std::array<uint8_t, N>& r, size_t at, const TRect& rect) {
+void PutRect(std::span<uint8_t> r, size_t at, const TRect& rect) {
     PutInt(r, at, rect.Left);
     PutInt(r, at + 4, rect.Top);
     PutInt(r, at + 8, rect.Right);
