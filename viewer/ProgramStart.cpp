@@ -42,12 +42,14 @@ void TProgramStart::TakeCommandLine(const std::vector<std::string>& parameters) 
     fileGiven_ = false;
     openAtActivation_ = false;
     unusableFile_.clear();
-    doc.PreviousFile = TViewerDocument::NoFile;
+    doc.PreviousFile = std::string(TViewerDocument::NoFile);
     doc.SetCurrentFile("");
     if (parameters.empty()) return;
     std::string path;
-    for (const std::string& p : parameters)
-        path += (path.empty() ? "" : " ") + p;
+    for (const std::string& p : parameters) {
+        if (!path.empty()) path += ' ';
+        path += p;
+    }
     if (!IsExistingFile(path)) {
         unusableFile_ = Absolute(path);
         return;
