@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace lumora {
@@ -105,21 +107,31 @@ bool IsTiffExt(const std::string& ext) {
 
 } // namespace
 
+namespace {
+
+// The picture types the viewer reads, in the Open dialog's order; FlashPix
+// follows only when the imaging library reads it.
+constexpr std::string_view PictureTypes[] = {".JPG", ".JPEG", ".JPE", ".PNG", ".BMP",
+                                             ".DIB", ".PCX",  ".DCX", ".TIF", ".TIFF",
+                                             ".TGA", ".PSD",  ".ICO", ".PCD"};
+
+} // namespace
+
 std::vector<std::string> ViewerPictureExtensions(const ImagingLibrary& library) {
-    std::vector<std::string> out = {".JPG", ".JPEG", ".JPE",  ".PNG", ".BMP", ".DIB", ".PCX",
-                                    ".DCX", ".TIF",  ".TIFF", ".TGA", ".PSD", ".ICO", ".PCD"};
+    std::vector<std::string> out(std::begin(PictureTypes), std::end(PictureTypes));
     if (library.ReadsFlashPix()) out.push_back(".FPX");
     return out;
 }
 
 bool ViewerOpensPicture(const std::string& path, const ImagingLibrary& library) {
+    // Called for every file of a folder: no allocation beyond the extension.
     const std::string ext = UpperCase(ExtractFileExt(path));
     if (ext.empty()) return false;
     if (ext == ".PCD") return LowerCase(path).find("img") != std::string::npos;
     if (IsJpegName(path)) return true;
-    for (const std::string& e : ViewerPictureExtensions(library))
-        if (e == ext) return true;
-    return false;
+    for (std::string_view type : PictureTypes)
+        if (type == ext) return true;
+    return ext == ".FPX" && library.ReadsFlashPix();
 }
 
 std::string ViewerOpenFilter(const ImagingLibrary& library) {
