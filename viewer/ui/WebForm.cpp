@@ -575,6 +575,8 @@ void TWebForm::OptionsCommand() {
         OptionsWindow::Run(settings_, env, this, [this] { ApplySettings(); });
     }
     ApplySettings();
+    // Next and Back follow the folder-walk switch.
+    viewer_->Bookmarks().HistoryControls();
 }
 
 // ------------------------------------------------------------------ path box
