@@ -89,9 +89,19 @@ std::string TOpenRoute::OpenFilter() const {
     return ViewerOpenFilter(c_.library);
 }
 
-std::string PictureTooLargeText(int64_t width, int64_t height, int64_t maxPixels) {
+namespace {
+
+// The option's caption as the user reads it.
+std::string OptionName() {
     std::string option = MaxPictureOptionCaption;
     option.erase(option.find('&'), 1);
+    return option;
+}
+
+} // namespace
+
+std::string PictureTooLargeText(int64_t width, int64_t height, int64_t maxPixels) {
+    const std::string option = OptionName();
     return "The picture is " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels (" + std::to_string((width * height + 999999) / 1000000) +
            " megapixels), more than the limit of " + std::to_string(maxPixels / 1000000) +
@@ -415,6 +425,10 @@ bool TOpenRoute::OpenImage() {
         libraryRoute = false;
         if (int64_t(doc.ImageWidth) * doc.ImageHeight > MaxImagePixels())
             reason = PictureTooLargeText(doc.ImageWidth, doc.ImageHeight, MaxImagePixels());
+        else if (reason.find("megapixels") != std::string::npos)
+            // The memory a reader may use follows the same limit.
+            reason += "\nRaise \"" + OptionName() +
+                      "\" on the Graphics tab of Tools | Options to open it.";
     } catch (const std::exception& e) {
         picture.reset();
         reason = e.what();

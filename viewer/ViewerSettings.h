@@ -8,6 +8,8 @@
 // are kept as they were read and written back unchanged.
 #pragma once
 
+#include "image/ImageGuard.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +33,7 @@ inline constexpr const char* WalkFolderName = "WalkFolder";
 inline constexpr const char* MaxMegapixelsName = "MaxMegapixels";
 // The picture-size limit in megapixels: its default and the largest value
 // offered (beyond it a picture needs more memory than any desktop has).
-inline constexpr int32_t DefaultMaxMegapixels = 400;
+inline constexpr int32_t DefaultMaxMegapixels = int32_t(DefaultMaxImagePixels / 1'000'000);
 inline constexpr int32_t MaxMegapixelsLimit = 2000;
 // The Options window's caption of that limit (Graphics tab).
 inline constexpr const char* MaxPictureOptionCaption = "Largest picture (&megapixels)";

@@ -145,7 +145,7 @@ TEST(OptionsModel, FolderWalkAndPictureLimitReachTheLiveSettingsAndTheGuard) {
     EXPECT_EQ(m.Box(OptionBox::WalkFolder).Tab, OptionsTab::Viewer);
     EXPECT_TRUE(m.Box(OptionBox::WalkFolder).Checked);
     EXPECT_EQ(m.Value(OptionValue::MaxMegapixels).Tab, OptionsTab::Graphics);
-    EXPECT_EQ(m.ValueOf(OptionValue::MaxMegapixels), 400);
+    EXPECT_EQ(m.ValueOf(OptionValue::MaxMegapixels), DefaultMaxImagePixels / 1'000'000);
     ASSERT_TRUE(m.SetChecked(OptionBox::WalkFolder, false));
     ASSERT_TRUE(m.SetValue(OptionValue::MaxMegapixels, 1'000'000));
     EXPECT_EQ(m.ValueOf(OptionValue::MaxMegapixels), MaxMegapixelsLimit);
