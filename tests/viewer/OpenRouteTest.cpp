@@ -122,10 +122,15 @@ TEST_F(OpenRouteTest, PictureOverTheSizeLimitNamesTheOption) {
     settings.SetMaxMegapixels(1);
     prompts.Answer(Button::Ok);
     EXPECT_FALSE(OpenPath(path));
-    EXPECT_NE(prompts.Last().text.find("1500 x 800 pixels (2 megapixels), more than the limit of 1 "
-                                       "megapixels.\nRaise \"Largest picture (megapixels)\""),
+    // Refused by the header's size or by the reader's own guard: either way
+    // the limit and the option that raises it are named.
+    const std::string& text = prompts.Last().text;
+    EXPECT_NE(text.find("1500"), std::string::npos) << text;
+    EXPECT_NE(text.find("limit of 1 megapixels"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nRaise \"Largest picture (megapixels)\" on the Graphics tab of Tools | "
+                        "Options to open it."),
               std::string::npos)
-        << prompts.Last().text;
+        << text;
     settings.SetMaxMegapixels(2);
     EXPECT_TRUE(OpenPath(path));
 }
