@@ -192,6 +192,7 @@ TEST_F(LumoraCli, InfoReportsEveryFileAndFailsOnAnyBadOne) {
     SaveImageFile(picture, dir.File("a.pcx"));
     SaveImageFile(picture, dir.File("b.jpg"));
     test::WriteFileBytes(dir.File("bad.bmp"), {'B', 'M', 1, 2, 3});
+    test::WriteFileBytes(dir.File("c.txt"), {'h', 'i', '\n'});
     RunResult r = RunCli(dir, {"info", dir.File("a.pcx"), dir.File("bad.bmp"), dir.File("b.jpg"),
                                dir.File("c.txt")});
     EXPECT_EQ(r.exitCode, 1);
@@ -216,6 +217,7 @@ TEST_F(LumoraCli, FolderAndMissingInputsAreNamedAlikeEverywhere) {
     SaveImageFile(picture, dir.File("good.bmp"));
     ASSERT_EQ(mkdir(dir.File("album.jpg").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.File("scans.tif").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("album").c_str(), 0755), 0);
     const std::string out = dir.File("out.bmp");
     const struct {
         std::string input;
