@@ -174,6 +174,9 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     const size_t planeSize = rowBytes * size_t(height);
     const size_t channels = h.channels;
 
+    // The planes are held beside the raster until every row is converted.
+    CheckImageMemory(width, height, int64_t(planeSize) * planesUsed + DibStride(width, 24) * height);
+
     // Every plane that is used, one after the other.
     std::vector<uint8_t> planes;
     if (compression == 1) {
