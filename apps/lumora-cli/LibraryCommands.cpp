@@ -4,6 +4,7 @@
 #include "common/ExtensionList.h"
 #include "common/TextFormat.h"
 #include "image/DcxReader.h"
+#include "image/ImageOps.h"
 #include "image/ImagingLibrary.h"
 #include "image/PhotoCd.h"
 #include "image/TiffGraphic.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace lumora::cli {
 
@@ -210,6 +212,7 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
 
     // The operation, checked before any file is touched.
     std::function<ImgHandle(ImgHandle&)> operation;
+    std::optional<int> turn; // rotate: hundredths of a degree counter-clockwise
     if (command == "resize") {
         int width = 0, height = 0;
         if (!ParseWhole(positional[0], width, 1, 65535))
@@ -232,7 +235,7 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
         // The library turns counter-clockwise in hundredths of a degree.
         long hundredths = std::lround(degrees * 100.0) % 36000;
         int angle = int((36000 - hundredths) % 36000);
-        operation = [=](ImgHandle& h) { return ImgRotate(h.get(), angle, background); };
+        turn = angle;
     } else if (command == "mirror") {
         const std::string& axis = positional[0];
         if (axis != "h" && axis != "v")
@@ -261,14 +264,22 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
         WriterFor(output);
         failedFile = input;
         CheckInputFile(input);
-        ImgHandle source = ImgFromGraphic(LoadInput(input, page));
-        if (!source) LibraryFailure();
-        ImgHandle result = operation(source);
-        if (!result) LibraryFailure();
-        TDibGraphic picture;
-        if (!ImgGetImage(result.get(), picture)) LibraryFailure();
+        std::unique_ptr<TDibGraphic> picture = LoadInput(input, page);
+        if (turn) {
+            // The loaded picture is used up while it is turned, so a large
+            // picture and its turned copy are not both held whole.
+            picture = RotateImage(std::move(picture), *turn, background);
+        } else {
+            ImgHandle source = ImgFromGraphic(std::move(picture));
+            if (!source) LibraryFailure();
+            ImgHandle result = operation(source);
+            if (!result) LibraryFailure();
+            source = ImgHandle(); // given back before the result is copied out
+            picture = std::make_unique<TDibGraphic>();
+            if (!ImgGetImage(result.get(), *picture)) LibraryFailure();
+        }
         failedFile = output;
-        SaveImageFile(picture, output, options);
+        SaveImageFile(*picture, output, options);
     } catch (const std::exception& e) {
         ReportFailure(failedFile, e.what());
         exitCode = ExitFailure;
