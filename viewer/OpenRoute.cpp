@@ -51,16 +51,15 @@ int64_t ImageSizeEstimate(int64_t width, int64_t height, int depth, const Displa
     return bytes / 4096 * 4096;
 }
 
+uint32_t PictureBackground(uint32_t setting) {
+    if (setting & 0x80000000u) return 0xFFFFFF;
+    return MakeColor(uint8_t(setting), uint8_t(setting >> 8), uint8_t(setting >> 16));
+}
+
 namespace {
 
 constexpr size_t MaxScriptLines = 1'000'000;
 constexpr off_t MaxScriptBytes = 64 << 20;
-
-// The settings' background colour as a raster colour (system colours: white).
-uint32_t BackgroundColor(uint32_t setting) {
-    if (setting & 0x80000000u) return 0xFFFFFF;
-    return MakeColor(uint8_t(setting), uint8_t(setting >> 8), uint8_t(setting >> 16));
-}
 
 std::vector<std::string> ReadScriptLines(const std::string& path) {
     std::vector<std::string> lines;
@@ -329,6 +328,7 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadBmp() {
         if (c_.clearUndo) c_.clearUndo();
         if (c_.clearClipboard) c_.clearClipboard();
         try {
+            if (auto ahead = c_.readAhead->Take(path, ReadAheadKind::Bmp, 0)) return ahead;
             return LoadFile<TBmpGraphic>(path);
         } catch (const std::exception&) {
             // the library and the codec get their turn below
@@ -352,7 +352,9 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadWithCodec(bool multiPage, int page)
         return tga->BitCount() > 8 ? std::move(tga) : ThroughLibrary(std::move(tga));
     }
     if (ext == ".PNG") {
-        auto png = LoadPng(path, BackgroundColor(c_.Live().BackColor));
+        const uint32_t background = PictureBackground(c_.Live().BackColor);
+        auto png = c_.readAhead->Take(path, ReadAheadKind::Png, background);
+        if (!png) png = LoadPng(path, background);
         if (png->BitCount() == 24 && int64_t(png->Width()) * png->Height() > 128 * 128) return png;
         return ThroughLibrary(std::move(png));
     }
@@ -368,7 +370,8 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadWithCodec(bool multiPage, int page)
         return icon->BitCount() > 8 ? std::move(icon) : ThroughLibrary(std::move(icon));
     }
     if ((ext == ".TIF" || ext == ".TIFF") && !doc.MarkedForLibrary) {
-        auto tiff = LoadTiff(path);
+        auto tiff = c_.readAhead->Take(path, ReadAheadKind::Tiff, 0);
+        if (!tiff) tiff = LoadTiff(path);
         return tiff->BitCount() > 8 ? std::move(tiff) : ThroughLibrary(std::move(tiff));
     }
     if (!multiPage) return nullptr;
@@ -434,6 +437,8 @@ bool TOpenRoute::OpenImage() {
         reason = e.what();
         libraryRoute = false;
     }
+    // A read-ahead is for the first picture opened only.
+    c_.readAhead->Drop();
 
     if (!picture || picture->Empty()) {
         const std::string failed = doc.CurrentFile;
