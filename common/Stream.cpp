@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumora {
@@ -143,11 +145,28 @@ void TMemoryStream::SaveToFile(const std::string& path) const {
 // ---- TFileStream ----
 
 TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
-    file_ = std::fopen(path.c_str(), mode == FileMode::OpenRead ? "rb" : "w+b");
+    if (mode == FileMode::Create) {
+        file_ = std::fopen(path.c_str(), "w+b");
+        if (!file_)
+            throw EFOpenError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        return;
+    }
+    // Without O_NONBLOCK a pipe in the file's place would wait for a writer for ever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    struct stat st {};
+    std::string reason;
+    if (::fstat(fd, &st) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        reason = "It is a folder, not a file.";
+    else if (!S_ISREG(st.st_mode))
+        reason = "It is not a regular file (a device, pipe or socket).";
+    else if (!(file_ = ::fdopen(fd, "rb")))
+        reason = std::strerror(errno);
     if (!file_) {
-        if (mode == FileMode::OpenRead)
-            throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-        throw EFOpenError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+        ::close(fd);
+        throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
     }
 }
 

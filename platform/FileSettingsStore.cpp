@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace lumora::platform {
@@ -102,32 +107,66 @@ std::optional<FileSettingsStore::Value> ParseLine(std::string_view line) {
     return value;
 }
 
-// Reads at most limit bytes of the file; a missing or unreadable file is
-// empty. When the file is longer, the line cut at the limit is dropped.
+// Says once per file and run, on stderr, why its values are not used or not saved.
+void TellOnce(const std::string& path, const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard lock(mutex);
+    if (told.size() < 256 && told.insert(path).second) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// Reads at most limit bytes of the file; a missing file is empty. When the
+// file is longer, the line cut at the limit is dropped.
+// Only a regular file is read, and opening never blocks (a pipe put in the
+// file's place would otherwise wait for a writer for ever); anything else
+// reads as empty. forWriting: a file that exists but cannot be read in full
+// throws instead, so a rewrite never drops values.
 std::string ReadFilePrefix(const std::string& path, size_t limit, bool forWriting) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         // Rewriting a file that exists but cannot be read would lose its
         // other values; only a missing file counts as empty.
         if (errno != ENOENT && errno != ENOTDIR && forWriting)
             throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         return {};
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        const std::string text =
+            "Settings file \"" + path + "\" is not a regular file; it is left as it is.";
+        if (forWriting) throw EFOpenError(text);
+        TellOnce(path, text + " Lumora uses its default settings.");
+        return {};
+    }
+    if (forWriting && uint64_t(st.st_size) > limit) {
+        ::close(fd);
+        // Only the first part is ever read; rewriting from it would cut the rest.
+        const std::string text = "Settings file \"" + path + "\" is larger than " +
+                                 std::to_string(limit / (1024 * 1024)) +
+                                 " MiB; it is left as it is and settings are not saved to it.";
+        TellOnce(path, text);
+        throw ELumoraError(text);
+    }
     std::string content;
     char buffer[16384];
     bool more = true;
+    bool failed = false;
     while (more) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, file);
-        if (n == 0) break;
-        if (content.size() + n > limit) {
-            n = limit - content.size();
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        size_t count = size_t(n);
+        if (content.size() + count > limit) {
+            count = limit - content.size();
             more = false;
         }
-        content.append(buffer, n);
+        content.append(buffer, count);
     }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    ::close(fd);
     if (failed && forWriting) throw EFOpenError("Cannot read file \"" + path + "\".");
+    if (!more && forWriting) throw ELumoraError("Settings file \"" + path + "\" grew while read.");
     if (!more)
         content.erase(content.rfind('\n') == std::string::npos ? 0 : content.rfind('\n') + 1);
     return content;
@@ -241,6 +280,7 @@ const FileSettingsStore::Value* FileSettingsStore::Find(const std::vector<Value>
 
 void FileSettingsStore::Store(const std::string& key, Value value) {
     std::string path = FileOfKey(key);
+    const std::string name = value.name;
     std::string newLine = FormatLine(value);
     if (newLine.size() > MaxLineLength)
         throw ELumoraError("Settings value \"" + value.name + "\" is too long.");
@@ -255,6 +295,14 @@ void FileSettingsStore::Store(const std::string& key, Value value) {
     if (!replaced) values.push_back(std::move(value));
 
     std::string content = FileContent(key, values);
+    // Readers stop at the limit: a value written past it would be lost.
+    if (content.size() > MaxFileSize) {
+        const std::string text = "Settings file \"" + path + "\" would grow past " +
+                                 std::to_string(MaxFileSize / (1024 * 1024)) + " MiB; \"" + name +
+                                 "\" is not saved.";
+        TellOnce(path, text);
+        throw ELumoraError(text);
+    }
     if (!AppFolders::EnsureFolder(folder_))
         throw EFOpenError("Cannot create folder \"" + folder_ + "\".");
     WriteFileAtomically(path,

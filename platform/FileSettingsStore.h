@@ -15,7 +15,8 @@ class FileSettingsStore : public SettingsStore {
 public:
     // Lines longer than this are skipped on reading and refused on writing.
     static constexpr size_t MaxLineLength = 65536;
-    // Reading stops after this many bytes of one file.
+    // Reading stops after this many bytes of one file. A larger file is never
+    // rewritten (its tail would be lost), and no write makes a file larger.
     static constexpr size_t MaxFileSize = 4 * 1024 * 1024;
 
     // Files in $XDG_CONFIG_HOME/lumora/ (~/.config/lumora/ when unset).
@@ -58,8 +59,9 @@ public:
     static std::string Escape(const std::string& text);
 
 private:
-    // forWriting: a file that exists but cannot be read throws instead of
-    // reading as empty, so a rewrite never drops its values.
+    // Only regular files are read; anything else (a pipe, a folder) holds no
+    // values and is reported once on stderr. forWriting: a file that exists
+    // but cannot be read in full throws instead, so a rewrite never drops values.
     std::vector<Value> Load(const std::string& key, bool forWriting = false) const;
     void Store(const std::string& key, Value value);
     const Value* Find(const std::vector<Value>& values, const std::string& name,

@@ -25,6 +25,8 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
         Remove();
         path_ = std::move(other.path_);
         other.path_.clear();
+        other.cleanup_.Unregister();
+        cleanup_.Register(path_);
     }
     return *this;
 }
@@ -34,6 +36,7 @@ void TempFile::Remove() noexcept {
 }
 
 std::string TempFile::Release() noexcept {
+    cleanup_.Unregister();
     std::string path = std::move(path_);
     path_.clear();
     return path;

@@ -2,6 +2,8 @@
 // process id, and a guard that removes the file on every path.
 #pragma once
 
+#include "common/ExitCleanup.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,14 +26,19 @@ private:
 // + name, e.g. "/tmp/0A1B2C3D00001F40brix_undo.pcx".
 std::string TempFileName(const TempPrefix& prefix, const std::string& name);
 
-// Owns the file at a path: the destructor removes it (a missing file is fine).
+// Owns the file at a path: the destructor removes it (a missing file is fine),
+// and so does SIGINT, SIGTERM or SIGHUP ending the process meanwhile.
 // The guard does not create the file; the caller writes it.
 class TempFile {
 public:
     TempFile() = default;
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    explicit TempFile(std::string path) : path_(std::move(path)) { cleanup_.Register(path_); }
     ~TempFile() { Remove(); }
-    TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_.clear();
+        other.cleanup_.Unregister();
+        cleanup_.Register(path_);
+    }
     TempFile& operator=(TempFile&& other) noexcept;
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -44,6 +51,7 @@ public:
 
 private:
     std::string path_;
+    ExitCleanupEntry cleanup_;
 };
 
 } // namespace lumora::platform

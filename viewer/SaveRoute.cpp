@@ -265,10 +265,11 @@ bool TSaveRoute::mnuSaveClick() {
 
     try {
         WriteImage(*picture, entry, target, quality, chosen.progressive);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The reason (a full disk, a read-only file, a folder) tells the user what to change.
         c_.prompts.Ask(MessageKind::Error,
-                       std::string(ProgramCaption) +
-                           " Write failure.\nSave Format=" + std::to_string(entry) + "\n" + target,
+                       std::string(ProgramCaption) + " Write failure.\nSave Format=" +
+                           std::to_string(entry) + "\n" + target + "\n\n" + e.what(),
                        {Button::Ok});
         doc.StatusReady();
         return false;

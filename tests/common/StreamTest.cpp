@@ -51,3 +51,22 @@ TEST(Streams, ShortReadsFailAndSubStreamsStartAtZero) {
     EXPECT_THROW(m.Seek(-1, SeekOrigin::Begin), EStreamError);
     EXPECT_THROW(TFileStream("/nonexistent/x", FileMode::OpenRead), EFOpenError);
 }
+
+TEST(FileStream, ReadsOnlyRegularFilesAndNeverWaitsOnAPipe) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("album.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.File("pipe.png").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("album.png"), "It is a folder, not a file."},
+        {dir.File("pipe.png"), "It is not a regular file (a device, pipe or socket)."},
+        {dir.File("missing.png"), "No such file or directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        try {
+            TFileStream stream(path, FileMode::OpenRead);
+            ADD_FAILURE() << path << " opened";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". " + reason);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "PlatformTestEnv.h"
 #include "common/Stream.h"
 
+#include <algorithm>
 #include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -191,6 +192,50 @@ TEST(FileSettingsStore, ReadsOnlyTheFirstMegabytesOfAHugeFile) {
     EXPECT_EQ(store.ReadString(ExplorerKey, "First"), "1");
     EXPECT_EQ(store.ReadString(ExplorerKey, "Cut"), std::nullopt);
     EXPECT_EQ(store.ReadString(ExplorerKey, "After"), std::nullopt);
+}
+
+TEST(FileSettingsStore, NeverCutsAFileLargerThanItReads) {
+    PlatformTestEnv env;
+    FileSettingsStore store(env.dir.Path());
+    const std::string file = store.FileOfKey(ExplorerKey);
+    std::string content = "str OpenDir=/pictures\n";
+    for (int i = 0; content.size() < FileSettingsStore::MaxFileSize; ++i)
+        content += "int Value" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    content += "str Tail=past the limit\n";
+    WriteText(file, content);
+
+    // Reading uses the first part; writing refuses rather than drop the tail.
+    EXPECT_EQ(store.ReadString(ExplorerKey, "OpenDir"), "/pictures");
+    EXPECT_THROW(store.WriteString(ExplorerKey, "OpenDir", "/other"), ELumoraError);
+    EXPECT_THROW(store.DeleteValue(ExplorerKey, "Value1"), ELumoraError);
+    EXPECT_EQ(ReadText(file), content);
+
+    // Just under the limit: a write that would push the file past it is refused too.
+    content = "# Lumora settings: " + ExplorerKey + "\n";
+    for (int i = 0; content.size() < FileSettingsStore::MaxFileSize - 100; ++i) {
+        const size_t room = FileSettingsStore::MaxFileSize - 100 - content.size();
+        const std::string head = "bin F" + std::to_string(i) + "=";
+        const size_t digits = room > head.size() + 1 ? (room - head.size() - 1) & ~size_t(1) : 0;
+        content += head + std::string(std::min<size_t>(digits, 2000), 'A') + "\n";
+    }
+    WriteText(file, content);
+    EXPECT_THROW(store.WriteString(ExplorerKey, "Long", std::string(200, 'x')), ELumoraError);
+    EXPECT_EQ(ReadText(file), content);
+    store.WriteString(ExplorerKey, "Short", "x");
+    EXPECT_EQ(ReadText(file), content + "str Short=x\n");
+}
+
+TEST(FileSettingsStore, APipeOrFolderInPlaceOfTheFileGivesDefaultsAtOnce) {
+    PlatformTestEnv env;
+    FileSettingsStore store(env.dir.Path());
+    // Opening a pipe that nobody writes to would wait for ever.
+    ASSERT_EQ(mkfifo(store.FileOfKey(ExplorerKey).c_str(), 0600), 0);
+    EXPECT_EQ(store.ReadString(ExplorerKey, "OpenDir"), std::nullopt);
+    EXPECT_EQ(store.ReadInteger(ExplorerKey, "Counter"), std::nullopt);
+    EXPECT_THROW(store.WriteString(ExplorerKey, "OpenDir", "/x"), ELumoraError);
+    struct stat st {};
+    ASSERT_EQ(lstat(store.FileOfKey(ExplorerKey).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(FileSettingsStore, WritesAtomicallyAndRefusesWhatItCouldNotReadBack) {

@@ -8,6 +8,8 @@
 #include "viewer/OpenRoute.h"
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace lumora {
 namespace {
@@ -187,14 +189,36 @@ TEST_F(SaveRouteTest, NotEnoughDiskSpaceKeepsEverything) {
     EXPECT_TRUE(route.mnuSaveClick());
 }
 
-TEST_F(SaveRouteTest, WriteFailureNamesEntryAndTarget) {
-    const std::string target = dir.File("no such folder/x.pcx");
-    prompts.AnswerSave(target, sePcx).Answer(Button::Ok);
-    EXPECT_FALSE(route.mnuSaveClick());
-    EXPECT_EQ(prompts.Last().text, "Lumora 6.71 Write failure.\nSave Format=2\n" + target);
-    EXPECT_EQ(prompts.Last().messageKind, platform::MessageKind::Error);
-    EXPECT_EQ(doc.CurrentFile, source);
-    EXPECT_EQ(doc.MessagePanel, "Ready.");
+TEST_F(SaveRouteTest, WriteFailureNamesEntryTargetAndReason) {
+    // A read-only file and a folder named like the picture: both stay as they were.
+    const std::string readOnly = dir.File("locked.pcx");
+    test::WriteFileBytes(readOnly, {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(mkdir(dir.File("folder.pcx").c_str(), 0755), 0);
+    struct Case {
+        std::string target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.File("no such folder/x.pcx"), "No such file or directory"},
+        {readOnly, "Permission denied"},
+        {dir.File("folder.pcx"), "It is a folder, not a file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        prompts.AnswerSave(c.target, sePcx);
+        if (test::FileExists(c.target)) prompts.Answer(Button::Yes); // "Overwrite?"
+        prompts.Answer(Button::Ok);
+        EXPECT_FALSE(route.mnuSaveClick());
+        EXPECT_EQ(prompts.Last().text,
+                  "Lumora 6.71 Write failure.\nSave Format=2\n" + c.target +
+                      "\n\nCannot create file \"" + c.target + "\". " + c.reason);
+        EXPECT_EQ(prompts.Last().messageKind, platform::MessageKind::Error);
+        EXPECT_EQ(doc.CurrentFile, source);
+        EXPECT_EQ(doc.MessagePanel, "Ready.");
+    }
+    EXPECT_EQ(test::ReadFileBytes(readOnly), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("folder.pcx")), {}), 0);
 }
 
 TEST_F(SaveRouteTest, GrayJpegReducesColourPicturesFirst) {
