@@ -351,15 +351,16 @@ TEST(ViewGeometryZoom, StepsFromFitLeaveFitAroundTheViewCentre) {
     }
 
     // The point in the middle of the fitted view stays in the middle: at
-    // 100 % the picture's centre (600, 480) sits under the box centre (250, 200).
+    // 100 % the picture's centre (600, 480) sits in the middle (242, 192) of
+    // what the scroll bars leave visible (484 x 384).
     ViewGeometry g(true);
     g.Layout(Area(500, 400), {1200, 960});
     g.ToggleFit();
     const ViewLayout& l = g.Layout(Area(500, 400), {1200, 960});
     EXPECT_EQ(l.Display, (ViewSize{1200, 960}));
-    EXPECT_EQ(l.Position, (ViewPoint{350, 280}));
+    EXPECT_EQ(l.Position, (ViewPoint{358, 288}));
     // Later layouts (a resize, a finer decode) keep that position.
-    EXPECT_EQ(g.Layout(Area(500, 400), {1200, 960}).Position, (ViewPoint{350, 280}));
+    EXPECT_EQ(g.Layout(Area(500, 400), {1200, 960}).Position, (ViewPoint{358, 288}));
 }
 
 TEST(ViewGeometryZoom, WheelZoomKeepsThePointUnderThePointer) {

@@ -353,7 +353,11 @@ void TWebForm::Run(const std::function<void()>& command) {
 }
 
 void TWebForm::Refresh() {
-    if (refreshing_) return;
+    // A change while showing (a finer decode after a resize) is shown next.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
     refreshing_ = true;
     TViewer& v = *viewer_;
     TViewerDocument& doc = v.Document();
@@ -416,6 +420,10 @@ void TWebForm::Refresh() {
     }
     sky95_->Relayout();
     refreshing_ = false;
+    if (refreshAgain_) {
+        refreshAgain_ = false;
+        Refresh();
+    }
 }
 
 void TWebForm::UpdatePictureArea() {

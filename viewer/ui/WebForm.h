@@ -115,6 +115,7 @@ private:
     bool activated_ = false;
     bool painted_ = false;
     bool refreshing_ = false;
+    bool refreshAgain_ = false;
 };
 
 } // namespace lumora
