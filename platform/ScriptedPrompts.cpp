@@ -52,8 +52,8 @@ std::string Describe(const ShownPrompt& prompt) {
                                                : KindName(prompt.kind);
     line += "]";
     if (prompt.kind == PromptKind::Beep) return line;
-    if (!prompt.caption.empty()) line += " " + OneLine(prompt.caption) + ":";
-    if (!prompt.text.empty()) line += " " + OneLine(prompt.text);
+    if (!prompt.caption.empty()) line.append(" ").append(OneLine(prompt.caption)).append(":");
+    if (!prompt.text.empty()) line.append(" ").append(OneLine(prompt.text));
     if (prompt.kind == PromptKind::Message) line += " (" + prompt.buttons.Text() + ")";
     return line + " -> " + OneLine(prompt.answer);
 }

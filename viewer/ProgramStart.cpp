@@ -41,12 +41,14 @@ void TProgramStart::TakeCommandLine(const std::vector<std::string>& parameters) 
     TViewerDocument& doc = c_.doc;
     fileGiven_ = false;
     openAtActivation_ = false;
-    doc.PreviousFile = TViewerDocument::NoFile;
+    doc.PreviousFile = std::string(TViewerDocument::NoFile);
     doc.SetCurrentFile("");
     if (parameters.empty()) return;
     std::string path;
-    for (const std::string& p : parameters)
-        path += (path.empty() ? "" : " ") + p;
+    for (const std::string& p : parameters) {
+        if (!path.empty()) path += ' ';
+        path += p;
+    }
     if (!IsExistingFile(path)) return;
     path = Absolute(path);
     doc.SetCurrentFile(path);

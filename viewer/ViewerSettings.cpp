@@ -6,28 +6,26 @@
 
 #include <exception>
 #include <limits>
+#include <span>
 
 namespace lumora {
 
 namespace {
 
 // Little-endian field access over a fixed record. Offsets are compile-time
-// constants of the layouts below, always inside the record.
-template <size_t N>
-int32_t GetInt(const std::array<uint8_t, N>& r, size_t at) {
-    static_assert(N >= 4);
+// constants of the layouts below, always inside the record. One set of
+// functions over spans serves every record size.
+int32_t GetInt(std::span<const uint8_t> r, size_t at) {
     uint32_t v = uint32_t(r[at]) | (uint32_t(r[at + 1]) << 8) | (uint32_t(r[at + 2]) << 16) |
                  (uint32_t(r[at + 3]) << 24);
     return static_cast<int32_t>(v);
 }
 
-template <size_t N>
-uint32_t GetUInt(const std::array<uint8_t, N>& r, size_t at) {
+uint32_t GetUInt(std::span<const uint8_t> r, size_t at) {
     return static_cast<uint32_t>(GetInt(r, at));
 }
 
-template <size_t N>
-void PutInt(std::array<uint8_t, N>& r, size_t at, int64_t value) {
+void PutInt(std::span<uint8_t> r, size_t at, int64_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     r[at] = uint8_t(v);
     r[at + 1] = uint8_t(v >> 8);
@@ -35,23 +33,19 @@ void PutInt(std::array<uint8_t, N>& r, size_t at, int64_t value) {
     r[at + 3] = uint8_t(v >> 24);
 }
 
-template <size_t N>
-bool GetFlag(const std::array<uint8_t, N>& r, size_t at) {
+bool GetFlag(std::span<const uint8_t> r, size_t at) {
     return r[at] != 0;
 }
 
-template <size_t N>
-void PutFlag(std::array<uint8_t, N>& r, size_t at, bool on) {
+void PutFlag(std::span<uint8_t> r, size_t at, bool on) {
     r[at] = on ? 1 : 0;
 }
 
-template <size_t N>
-TRect GetRect(const std::array<uint8_t, N>& r, size_t at) {
+TRect GetRect(std::span<const uint8_t> r, size_t at) {
     return {GetInt(r, at), GetInt(r, at + 4), GetInt(r, at + 8), GetInt(r, at + 12)};
 }
 
-template <size_t N>
-void PutRect(std::array<uint8_t, N>& r, size_t at, const TRect& rect) {
+void PutRect(std::span<uint8_t> r, size_t at, const TRect& rect) {
     PutInt(r, at, rect.Left);
     PutInt(r, at + 4, rect.Top);
     PutInt(r, at + 8, rect.Right);
@@ -80,11 +74,10 @@ constexpr size_t BatchFormRect = 0, CommentFormRect = 16, ViewerRect = 32, ShowM
                  BackColor = 64, ComCtlLevel = 68, AutoSize = 72, AutoCenter = 73,
                  EffectsSpeed = 76, SvgaPalette = 80, SlideDelay = 84, MediaStatusLine = 88,
                  MediaTrackBar = 89, MediaControls = 90, MediaMaxFull = 91, MediaAutoPlay = 92,
-                 MediaLayout = 96, MediaVolume = 108, AutoSizeVideo = 112,
-                 AlwaysFullScreen = 113, MediaLayoutPpi = 116, TextPosition = 120,
-                 UseScreen = 124, ScriptJukebox = 125, ShowPathBox = 126, Reserved127 = 127,
-                 PhotoCdStep = 128, TurboMode = 136, FastPaint = 144, MergeBars = 145,
-                 FullScreenMenus = 146;
+                 MediaLayout = 96, MediaVolume = 108, AutoSizeVideo = 112, AlwaysFullScreen = 113,
+                 MediaLayoutPpi = 116, TextPosition = 120, UseScreen = 124, ScriptJukebox = 125,
+                 ShowPathBox = 126, Reserved127 = 127, PhotoCdStep = 128, TurboMode = 136,
+                 FastPaint = 144, MergeBars = 145, FullScreenMenus = 146;
 }
 
 // Explorer record offsets.
@@ -141,7 +134,8 @@ ViewerSettings ViewerSettings::Decode(const Record& r) {
     s.MediaControls = GetFlag(r, V::MediaControls);
     s.MediaMaxFull = GetFlag(r, V::MediaMaxFull);
     s.MediaAutoPlay = GetFlag(r, V::MediaAutoPlay);
-    for (size_t i = 0; i < 3; ++i) s.MediaLayout[i] = GetInt(r, V::MediaLayout + 4 * i);
+    for (size_t i = 0; i < 3; ++i)
+        s.MediaLayout[i] = GetInt(r, V::MediaLayout + 4 * i);
     s.MediaVolume = GetInt(r, V::MediaVolume);
     s.AutoSizeVideo = GetFlag(r, V::AutoSizeVideo);
     s.AlwaysFullScreen = GetFlag(r, V::AlwaysFullScreen);
@@ -184,7 +178,8 @@ ViewerSettings::Record ViewerSettings::Encode() const {
     PutFlag(r, V::MediaControls, MediaControls);
     PutFlag(r, V::MediaMaxFull, MediaMaxFull);
     PutFlag(r, V::MediaAutoPlay, MediaAutoPlay);
-    for (size_t i = 0; i < 3; ++i) PutInt(r, V::MediaLayout + 4 * i, MediaLayout[i]);
+    for (size_t i = 0; i < 3; ++i)
+        PutInt(r, V::MediaLayout + 4 * i, MediaLayout[i]);
     PutInt(r, V::MediaVolume, MediaVolume);
     PutFlag(r, V::AutoSizeVideo, AutoSizeVideo);
     PutFlag(r, V::AlwaysFullScreen, AlwaysFullScreen);
@@ -289,8 +284,7 @@ int32_t ComCtlLevelFromDosDateTime(uint32_t packed) {
 // ------------------------------------------------------------- program settings
 
 ProgramSettings::ProgramSettings(int displayBits)
-    : Viewer(ViewerSettings::Defaults(displayBits)),
-      Explorer(ExplorerSettings::Defaults()),
+    : Viewer(ViewerSettings::Defaults(displayBits)), Explorer(ExplorerSettings::Defaults()),
       displayBits_(displayBits) {}
 
 void ProgramSettings::LoadSettings(platform::SettingsStore& store) {
@@ -352,8 +346,8 @@ bool ProgramSettings::SaveViewerSettings(platform::SettingsStore& store,
 }
 
 void ProgramSettings::ApplyExplorerSettings() {
-    Explorer = explorerExisted_ ? ExplorerSettings::Decode(explorerRecord_)
-                                : ExplorerSettings::Defaults();
+    Explorer =
+        explorerExisted_ ? ExplorerSettings::Decode(explorerRecord_) : ExplorerSettings::Defaults();
 }
 
 bool ProgramSettings::SaveExplorerSettings(platform::SettingsStore& store) {

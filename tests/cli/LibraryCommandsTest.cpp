@@ -86,7 +86,9 @@ TEST_F(LibraryCli, ConvertsEveryPageOfThreePageDcxAndLzwTiffFiles) {
 TEST_F(LibraryCli, ReadsPhotoCdImagesAtBaseResolution) {
     TDibGraphic source;
     test::MakePcdSourcePicture(source);
-    test::WriteFileBytes(dir.File("photo.pcd"), test::MakePcdFile(source, {.rotation = 3}));
+    test::PcdFixtureOptions options;
+    options.rotation = 3;
+    test::WriteFileBytes(dir.File("photo.pcd"), test::MakePcdFile(source, options));
     CliRun info = Cli({"info", dir.File("photo.pcd")});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_EQ(info.out, "512x768(24) pages=1 PCD\n");

@@ -198,9 +198,10 @@ TEST(FiltersFiveTest, FrameKeepsTwoRowsAboveThreeBelowAndTwoColumnsEachSide) {
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 11; ++x) {
             bool inside = y >= 2 && y <= 7 && x >= 2 && x <= 8;
-            if (!inside)
+            if (!inside) {
                 for (int c = 0; c < 3; ++c)
                     EXPECT_EQ(out.At(x, y, c), src.At(x, y, c)) << x << "," << y;
+            }
         }
 }
 

@@ -344,7 +344,9 @@ TEST(JpegImage, BrokenInputGivesJpegErrorAndEmptyTarget) {
             jpeg.Decode(in, out);
             ADD_FAILURE() << "decoded";
         } catch (const EJpegError& e) {
-            if (*c.message) EXPECT_STREQ(e.what(), c.message);
+            if (*c.message) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
             EXPECT_STRNE(e.what(), "");
         }
         EXPECT_TRUE(out.Empty());

@@ -80,7 +80,9 @@ TEST_F(PhotoCd, TurnsPortraitPicturesByTheRotationCode) {
         {3, 512, 768, 511, 0},   // three quarters: to the top right
     };
     for (const Case& c : cases) {
-        TMemoryStream file(test::MakePcdFile(source, {.rotation = c.rotation}));
+        test::PcdFixtureOptions options;
+        options.rotation = c.rotation;
+        TMemoryStream file(test::MakePcdFile(source, options));
         TPcdHeader header = ReadPcdHeader(file);
         auto picture = DecodePcdImage(file, header, pcdBase);
         ASSERT_EQ(picture->Width(), c.width) << c.rotation;
@@ -162,7 +164,9 @@ TEST_F(PhotoCd, CallsOpenSizeLoadAndDescribeAnImage) {
 }
 
 TEST_F(PhotoCd, UnsetPhotofinisherAndRightsReadAsNone) {
-    TMemoryStream file(test::MakePcdFile(source, {.photofinisher = ""}));
+    test::PcdFixtureOptions options;
+    options.photofinisher = "";
+    TMemoryStream file(test::MakePcdFile(source, options));
     TPcdHeader header = ReadPcdHeader(file);
     EXPECT_EQ(header.info.photofinisher, "");
     EXPECT_FALSE(header.info.rightsFile);

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstring>
 #include <random>
-#include <regex>
 
 using namespace lumora;
 using lumora::test::TempDir;
@@ -202,9 +201,10 @@ TEST(TiffGraphic, EveryCompressionRoundTripsEveryFormatItAccepts) {
 
             EXPECT_EQ(back.ImageFormat(), format);
             ExpectSamePixels(source, back);
-            if (format != ifRGB24)
+            if (format != ifRGB24) {
                 for (int i = 0; i < source.Palette().palNumEntries; ++i)
                     ASSERT_EQ(back.Palette().palPalEntry[i], source.Palette().palPalEntry[i]) << "entry " << i;
+            }
             EXPECT_EQ(back.XDpi(), 300);
             EXPECT_EQ(back.YDpi(), 150);
             EXPECT_EQ(back.Compression(), c.codeAfterLoad);
@@ -239,7 +239,10 @@ TEST(TiffGraphic, WritesSoftwareDateTimeAndResolutionTags) {
     image.SaveToStream(stream);
     auto tags = ReadTags(stream.Data());
     EXPECT_EQ(tags.software, "Zudevera Image Library");
-    EXPECT_TRUE(std::regex_match(tags.dateTime, std::regex(R"(\d{4}:\d\d:\d\d \d\d:\d\d:\d\d)"))) << tags.dateTime;
+    std::string shape = tags.dateTime;
+    for (char& ch : shape)
+        if (ch >= '0' && ch <= '9') ch = '9';
+    EXPECT_EQ(shape, "9999:99:99 99:99:99") << tags.dateTime;
     EXPECT_EQ(tags.unit, RESUNIT_INCH);
     EXPECT_FLOAT_EQ(tags.xRes, 300);
     EXPECT_FLOAT_EQ(tags.yRes, 150);

@@ -5,8 +5,43 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace lumora::test {
+
+namespace {
+
+// Every test program runs with its per-user folders in a fresh temporary
+// folder, removed at exit: nothing a test (or a library under it, such as
+// Qt's dialogs keeping their state under ~/.config) writes reaches the real
+// home folder, whether the program runs under CTest or on its own.
+class PrivateHome {
+public:
+    PrivateHome() {
+        static const struct {
+            const char* variable;
+            const char* folder;
+        } Folders[] = {{"HOME", "home"},
+                       {"XDG_CONFIG_HOME", "config"},
+                       {"XDG_DATA_HOME", "data"},
+                       {"XDG_CACHE_HOME", "cache"},
+                       {"XDG_STATE_HOME", "state"},
+                       {"XDG_RUNTIME_DIR", "run"},
+                       {"LUMORA_HOME", "lumora"}};
+        for (const auto& f : Folders) {
+            const std::string path = dir_.File(f.folder);
+            ::mkdir(path.c_str(), 0700);
+            ::setenv(f.variable, path.c_str(), 1);
+        }
+    }
+
+private:
+    TempDir dir_;
+};
+
+const PrivateHome privateHome;
+
+} // namespace
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -32,6 +67,8 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 } // namespace lumora::test

@@ -99,9 +99,12 @@ TEST(WebForm, PictureControlShowsTheCoresLayout) {
         // Inside the picture: red on the left quarter, blue on the right one.
         const QPoint left(r.left() + r.width() / 4, r.top() + r.height() / 2);
         const QPoint right(r.left() + r.width() * 3 / 4, r.top() + r.height() / 2);
-        if (shot.rect().contains(left)) EXPECT_EQ(shot.pixelColor(left), QColor(Qt::red)) << mode;
-        if (shot.rect().contains(right))
+        if (shot.rect().contains(left)) {
+            EXPECT_EQ(shot.pixelColor(left), QColor(Qt::red)) << mode;
+        }
+        if (shot.rect().contains(right)) {
             EXPECT_EQ(shot.pixelColor(right), QColor(Qt::blue)) << mode;
+        }
     };
 
     // Fitted: the small picture keeps its size, centred in the area.

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sys/stat.h>
 
 namespace lumora {
@@ -74,12 +73,16 @@ TEST_F(FileOpsTest, RecycleMovesToTrashWithRecordAndUniqueNames) {
     EXPECT_EQ(ops.LastTrashedAs(), trash + "files/" + name);
 
     std::string info = ReadText(trash + "info/" + name + ".trashinfo");
-    std::regex layout(
-        "\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(info, m, layout)) << info;
-    EXPECT_EQ(m[1].str(), PercentEncodePath(src + name));
-    EXPECT_NE(m[1].str().find("my%20photo.jpg"), std::string::npos);
+    const std::string head = "[Trash Info]\nPath=";
+    const size_t dateAt = info.find("\nDeletionDate=");
+    ASSERT_TRUE(info.rfind(head, 0) == 0 && dateAt != std::string::npos) << info;
+    const std::string path = info.substr(head.size(), dateAt - head.size());
+    std::string date = info.substr(dateAt + 14);
+    for (char& ch : date)
+        if (ch >= '0' && ch <= '9') ch = '9';
+    EXPECT_EQ(date, "9999-99-99T99:99:99\n") << info;
+    EXPECT_EQ(path, PercentEncodePath(src + name));
+    EXPECT_NE(path.find("my%20photo.jpg"), std::string::npos);
 
     // A second file of the same name gets a name of its own; nothing is replaced.
     WriteText(src + name, "second");

@@ -59,9 +59,10 @@ TEST_F(UndoTest, EveryDepthComesBackWithItsPalette) {
         ASSERT_TRUE(undo.mnuUndoClick()) << int(c.format);
         EXPECT_EQ(doc.Image().ImageFormat(), c.format);
         EXPECT_EQ(Pixels(), before) << int(c.format);
-        if (c.format != ifRGB24)
+        if (c.format != ifRGB24) {
             EXPECT_EQ(0, std::memcmp(doc.Image().Palette().palPalEntry, palette.palPalEntry,
                                      4u << FormatBitCount(c.format)));
+        }
         EXPECT_EQ(doc.ImageWidth, 16);
         EXPECT_FALSE(undo.UndoEnabled());
     }
@@ -96,7 +97,7 @@ TEST_F(UndoTest, PlaybackEditsWithoutBackupAndKeepsTheLastOne) {
     EXPECT_EQ(Pixels(), original);
 }
 
-TEST_F(UndoTest, LowMemoryCancelsTheEditWithTheSpecifiedTexts) {
+TEST_F(UndoTest, LowMemoryCancelsTheEditWithTwoMessages) {
     Show(64, 64, ifRGB24); // estimate 12288 bytes
     const std::vector<uint8_t> original = Pixels();
     int calls = 0;

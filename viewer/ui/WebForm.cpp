@@ -596,7 +596,7 @@ void TWebForm::PathBoxEnter() {
     b.SetPathBoxText(history_->text().toStdString());
     b.PathBoxEnter();
     // The box shows what the list says now, even when the text is unchanged.
-    shownPathBox_ = "\x01";
+    shownPathBox_.assign(1, '\x01');
 }
 
 void TWebForm::SendKeyToPathBox(PathBoxKey key) {
