@@ -248,7 +248,14 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
     RemoveStaleOnce(folder);
     TempFileGuard temp;
     CreateTemporary(temp, folder, name, replacing ? 0600 : 0666);
-    if (temp.fd < 0) CannotCreate(path, std::strerror(errno));
+    if (temp.fd < 0) {
+        const int error = errno;
+        std::string reason = std::strerror(error);
+        // The file itself may be writable; say that it is the folder that refuses.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            reason += " (no file can be added to the folder \"" + folder + "\")";
+        CannotCreate(path, reason);
+    }
     if (replacing) {
         // The replacement is the same file to its users: same owner, group and
         // permissions (set-id bits are dropped, as any write drops them).

@@ -169,6 +169,7 @@ void TUndo::Clear() {
 
 void TUndo::DeleteUndoFile() {
     if (!undoFileName_.empty()) std::remove(undoFileName_.c_str());
+    undoFileCleanup_.Unregister();
     undoInFile_ = false;
 }
 
@@ -322,6 +323,7 @@ bool TUndo::CopyToUndoBitmap(bool forceFile) {
         TPcxGraphic pcx;
         pcx.Assign(&c.doc.Image());
         pcx.SaveToFile(undoFileName_);
+        undoFileCleanup_.Register(undoFileName_);
     } catch (const std::exception&) {
         lastCopyError_ = "PCX backup error.";
         std::remove(undoFileName_.c_str());

@@ -7,6 +7,7 @@
 // 4 bits.
 #pragma once
 
+#include "common/ExitCleanup.h"
 #include "common/Stream.h"
 #include "viewer/ViewerContext.h"
 
@@ -101,6 +102,7 @@ private:
     std::optional<TPalette> backupPalette_;
     std::unique_ptr<TDibGraphic> undoBitmap_;
     std::string undoFileName_;
+    ExitCleanupEntry undoFileCleanup_; // the undo file goes with the process, even on a signal
     bool undoInFile_ = false;
     std::unique_ptr<TDibGraphic> batchCopy_;
     bool restartAdvised_ = false;

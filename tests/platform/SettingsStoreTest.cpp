@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lumora;
 using namespace lumora::platform;

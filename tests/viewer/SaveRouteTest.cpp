@@ -210,9 +210,9 @@ TEST_F(SaveRouteTest, WriteFailureNamesEntryTargetAndReason) {
         if (test::FileExists(c.target)) prompts.Answer(Button::Yes); // "Overwrite?"
         prompts.Answer(Button::Ok);
         EXPECT_FALSE(route.mnuSaveClick());
-        EXPECT_EQ(prompts.Last().text,
-                  "Lumora 6.71 Write failure.\nSave Format=2\n" + c.target +
-                      "\n\nCannot create file \"" + c.target + "\". " + c.reason);
+        EXPECT_EQ(prompts.Last().text, "Lumora 6.71 Write failure.\nSave Format=2\n" + c.target +
+                                           "\n\nCannot create file \"" + c.target + "\". " +
+                                           c.reason);
         EXPECT_EQ(prompts.Last().messageKind, platform::MessageKind::Error);
         EXPECT_EQ(doc.CurrentFile, source);
         EXPECT_EQ(doc.MessagePanel, "Ready.");
