@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the JPEG header query and decoder, at full and
 // reduced scale and with palette output. Any failure must be an exception.
-#include "image/ImageGuard.h"
 #include "image/JpegImage.h"
 
 #include <cstdint>
@@ -9,8 +8,6 @@
 using namespace lumora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Keep single inputs small enough for the fuzzer's memory limit.
-    SetMaxImagePixels(4'000'000);
     std::vector<uint8_t> bytes(data, data + size);
     uint8_t mode = size ? data[size - 1] : 0;
     try {

@@ -2,7 +2,6 @@
 // or the object's own background. Whatever decodes is written again (plain
 // and interlaced) and read back: the pixels must survive unchanged. Any
 // failure must be an exception.
-#include "image/ImageGuard.h"
 #include "image/PngGraphic.h"
 
 #include <cstdint>
@@ -12,8 +11,6 @@
 using namespace lumora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Keep single inputs small enough for the fuzzer's memory limit.
-    SetMaxImagePixels(4'000'000);
     std::vector<uint8_t> bytes(data, data + size);
     // The last byte steers the options; bytes after IEND are never read.
     uint8_t mode = size ? data[size - 1] : 0;

@@ -2,7 +2,6 @@
 // memory and through stream procedures), and
 // a write of small results back through the writer. Any failure must be an
 // exception.
-#include "image/ImageGuard.h"
 #include "image/TiffGraphic.h"
 
 #include <algorithm>
@@ -12,8 +11,6 @@
 using namespace lumora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Keep single inputs small enough for the fuzzer's memory limit.
-    SetMaxImagePixels(4'000'000);
     TMemoryStream stream(std::vector<uint8_t>(data, data + size));
     int pages = 1;
     try {

@@ -5,6 +5,7 @@
 #include "common/TextFormat.h"
 #include "image/BmpGraphic.h"
 #include "image/IconGraphic.h"
+#include "image/ImageGuard.h"
 #include "image/JpegImage.h"
 #include "image/PcxGraphic.h"
 #include "image/PngGraphic.h"
@@ -12,6 +13,7 @@
 #include "image/TgaGraphic.h"
 #include "image/TiffGraphic.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -161,6 +163,12 @@ void SaveJpeg(TDibGraphic& image, const std::string& path, const TImageSaveOptio
     jpeg.CompressToFile(image, path);
 }
 
+TImageFileInfo IconInfo(const std::string& path) {
+    TFileStream file(path, FileMode::OpenRead);
+    const TIconInfo info = TIconGraphic::ReadInfo(file);
+    return {info.width, info.height, info.bitsPerPixel, 1};
+}
+
 // One line per format.
 const std::vector<TImageCodec>& Table() {
     static const std::vector<TImageCodec> formats = {
@@ -171,7 +179,7 @@ const std::vector<TImageCodec>& Table() {
          NewCodec<TPcxGraphic>},
         {"TGA", ".TGA", ".tga", CodecInfo<TTgaGraphic>, LoadWithCodec<TTgaGraphic>, SaveTga, NewCodec<TTgaGraphic>},
         {"PNG", ".PNG", ".png", PngInfo, LoadPng, SavePng, NewCodec<TPngGraphic>},
-        {"ICO", ".ICO", ".ico", nullptr, LoadWithCodec<TIconGraphic>, nullptr, nullptr},
+        {"ICO", ".ICO", ".ico", IconInfo, LoadWithCodec<TIconGraphic>, nullptr, nullptr},
         {"PSD", ".PSD", ".psd", PsdInfo, LoadWithCodec<TPSDGraphic>, nullptr, nullptr},
         {"TIFF", ".TIF.TIFF", ".tif", TiffInfo, LoadWithCodec<TTiffGraphic>, SaveTiff, NewCodec<TTiffGraphic>,
          LoadTiffPage},
@@ -225,7 +233,12 @@ const TImageCodec& WriterFor(std::string_view path) {
 
 TImageFileInfo ReadImageFileInfo(const std::string& path) {
     const TImageCodec& codec = ReaderFor(path);
-    if (codec.readInfo) return codec.readInfo(path);
+    if (codec.readInfo) {
+        // A header query refuses what loading the file would refuse.
+        TImageFileInfo info = codec.readInfo(path);
+        CheckImageSize(info.width, info.height, std::max(info.bitsPerPixel, 1));
+        return info;
+    }
     auto image = codec.load(path, nullptr);
     return {image->Width(), image->Height(), NormalisedBits(image->BitCount()), 1};
 }

@@ -270,6 +270,12 @@ GbmStatus GbmWrite(GbmFileType type, TStream& stream, const GbmHeader& header,
 
 namespace {
 
+// The layer's text, then what is wrong when the step knows it.
+[[noreturn]] void HeaderFailed(const GbmHeader& header) {
+    throw EGbmError(header.problem.empty() ? std::string("gbm_read_header failed.")
+                                           : "gbm_read_header failed.: " + header.problem);
+}
+
 GbmFileType GuessOrThrow(const std::string& fileName) {
     GbmFileType type;
     if (!GbmGuessFileType(fileName, type)) throw EGbmError("gbm_guess_filetype failed.");
@@ -281,8 +287,7 @@ GbmFileType GuessOrThrow(const std::string& fileName) {
 GbmInfo GbmReadInfo(TStream& stream, const std::string& fileName, const std::string& options) {
     GbmFileType type = GuessOrThrow(fileName);
     GbmHeader header;
-    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok)
-        throw EGbmError("gbm_read_header failed.");
+    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok) HeaderFailed(header);
     return GbmInfo{header.width, header.height, header.bpp};
 }
 
@@ -290,8 +295,7 @@ void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileNa
                   const std::string& options) {
     GbmFileType type = GuessOrThrow(fileName);
     GbmHeader header;
-    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok)
-        throw EGbmError("gbm_read_header failed.");
+    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok) HeaderFailed(header);
     TImageFormat format;
     switch (header.bpp) {
     case 1:
@@ -312,8 +316,7 @@ void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileNa
     TPalette palette;
     if (format != ifRGB24) {
         GbmRgb rgb[256];
-        if (GbmReadPalette(type, stream, header, rgb) != GbmStatus::Ok)
-            throw EGbmError("gbm_read_header failed.");
+        if (GbmReadPalette(type, stream, header, rgb) != GbmStatus::Ok) HeaderFailed(header);
         palette.palVersion = 0x300;
         palette.palNumEntries = uint16_t(1u << header.bpp);
         for (int i = 0; i < palette.palNumEntries; ++i)

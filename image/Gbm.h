@@ -69,6 +69,8 @@ struct GbmHeader {
     int xDpi = 0;
     int yDpi = 0;
     GbmPrivate priv;
+    // What is wrong when a header or palette step fails ("width is 0").
+    std::string problem;
 };
 
 // Steps of the layer. Every step reads from the stream's offset 0 onwards.

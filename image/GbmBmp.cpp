@@ -23,27 +23,34 @@ int Brightness(const GbmRgb& c) {
 GbmStatus BmpReadHeader(TStream& stream, std::string_view options, GbmHeader& header) {
     uint8_t fh[14];
     int64_t base = 0;
-    if (!ReadAt(stream, 0, fh, 14)) return GbmStatus::BadSignature;
+    const auto shortFile = [&] {
+        return Refuse(header, GbmStatus::BadSignature, "the file is shorter than a BMP header");
+    };
+    if (!ReadAt(stream, 0, fh, 14)) return shortFile();
     if (fh[0] == 'B' && fh[1] == 'A') { // bitmap array: the first bitmap follows
         base = 14;
-        if (!ReadAt(stream, base, fh, 14)) return GbmStatus::BadSignature;
+        if (!ReadAt(stream, base, fh, 14)) return shortFile();
     }
-    if (fh[0] != 'B' || fh[1] != 'M') return GbmStatus::BadSignature;
+    if (fh[0] != 'B' || fh[1] != 'M')
+        return Refuse(header, GbmStatus::BadSignature, "not a BMP file");
+    const auto truncated = [&] {
+        return Refuse(header, GbmStatus::BadHeader, "the BMP header is truncated");
+    };
 
     uint8_t ih[64];
-    if (!ReadAt(stream, base + 14, ih, 4)) return GbmStatus::BadHeader;
+    if (!ReadAt(stream, base + 14, ih, 4)) return truncated();
     uint32_t size = Get32(ih);
     int64_t width, height;
     unsigned planes, bits;
     uint32_t compression = CompressionNone, colorsUsed = 0;
     if (size == 12) {
-        if (!ReadAt(stream, base + 14, ih, 12)) return GbmStatus::BadHeader;
+        if (!ReadAt(stream, base + 14, ih, 12)) return truncated();
         width = Get16(ih + 4);
         height = Get16(ih + 6);
         planes = Get16(ih + 8);
         bits = Get16(ih + 10);
     } else if ((size >= 16 && size <= 64 && size % 4 == 0) || size == 42 || size == 46) {
-        if (!ReadAt(stream, base + 14, ih, size)) return GbmStatus::BadHeader;
+        if (!ReadAt(stream, base + 14, ih, size)) return truncated();
         width = int32_t(Get32(ih + 4));
         height = int32_t(Get32(ih + 8));
         planes = Get16(ih + 12);
@@ -51,15 +58,19 @@ GbmStatus BmpReadHeader(TStream& stream, std::string_view options, GbmHeader& he
         if (size >= 20) compression = Get32(ih + 16);
         if (size >= 36) colorsUsed = Get32(ih + 32);
     } else {
-        return GbmStatus::Unsupported;
+        return Refuse(header, GbmStatus::Unsupported, Format("unsupported header size %u", size));
     }
-    if (planes != 1) return GbmStatus::Unsupported;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return GbmStatus::Unsupported;
-    if (width <= 0 || height <= 0) return GbmStatus::BadHeader;
-    if (width > INT32_MAX || height > INT32_MAX) return GbmStatus::BadHeader;
+    if (planes != 1) return Refuse(header, GbmStatus::Unsupported, Format("%u planes", planes));
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return Refuse(header, GbmStatus::Unsupported, Format("unsupported bit depth %u", bits));
+    if (width <= 0)
+        return Refuse(header, GbmStatus::BadHeader, Format("width is %lld", (long long)width));
+    if (height <= 0)
+        return Refuse(header, GbmStatus::BadHeader, Format("height is %lld", (long long)height));
     if (!(compression == CompressionNone || (compression == CompressionRle8 && bits == 8) ||
           (compression == CompressionRle4 && bits == 4)))
-        return GbmStatus::Unsupported;
+        return Refuse(header, GbmStatus::Unsupported,
+                      Format("unsupported compression %u with %u bits", compression, bits));
     if (bits <= 8) {
         uint32_t full = 1u << bits;
         if (colorsUsed == 0 || colorsUsed > full) colorsUsed = full;
@@ -87,7 +98,8 @@ GbmStatus BmpReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]
     size_t count = core ? (1u << header.bpp) : p.bmpColorsUsed;
     size_t entrySize = core ? 3 : 4;
     uint8_t raw[256 * 4];
-    if (!ReadAt(stream, p.bmpPaletteOffset, raw, count * entrySize)) return GbmStatus::BadPalette;
+    if (!ReadAt(stream, p.bmpPaletteOffset, raw, count * entrySize))
+        return Refuse(header, GbmStatus::BadPalette, "the colour table is truncated");
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = raw + i * entrySize;
         palette[i] = GbmRgb{e[2], e[1], e[0]};

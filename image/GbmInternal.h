@@ -3,10 +3,13 @@
 #pragma once
 
 #include "common/Stream.h"
+#include "common/TextFormat.h"
 #include "image/Gbm.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora::gbm_detail {
@@ -62,6 +65,12 @@ private:
 // or when the data runs out.
 void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t* data,
                   int64_t stride);
+
+// Fails a header or palette step, saying what is wrong.
+inline GbmStatus Refuse(GbmHeader& header, GbmStatus status, std::string problem) {
+    header.problem = std::move(problem);
+    return status;
+}
 
 // Format modules.
 GbmStatus BmpReadHeader(TStream& stream, std::string_view options, GbmHeader& header);

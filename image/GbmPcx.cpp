@@ -29,12 +29,14 @@ int64_t DataEnd(TStream& stream, const GbmHeader& header) {
 
 GbmStatus PcxReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
     uint8_t h[PcxHeaderSize];
-    if (!ReadAt(stream, 0, h, sizeof h)) return GbmStatus::BadSignature;
-    if (h[0] != 10) return GbmStatus::BadSignature;
+    if (!ReadAt(stream, 0, h, sizeof h))
+        return Refuse(header, GbmStatus::BadSignature, "the file is shorter than a PCX header");
+    if (h[0] != 10) return Refuse(header, GbmStatus::BadSignature, "not a PCX file");
     int version = h[1];
     if (version != 0 && version != 1 && version != 2 && version != 3 && version != 5)
-        return GbmStatus::Unsupported;
-    if (h[2] != 1) return GbmStatus::Unsupported;
+        return Refuse(header, GbmStatus::Unsupported, Format("unsupported version %d", version));
+    if (h[2] != 1)
+        return Refuse(header, GbmStatus::Unsupported, Format("unsupported encoding %d", h[2]));
     int bitsPerPlane = h[3], planes = h[65];
     int bpp;
     if (bitsPerPlane == 1 && planes == 1)
@@ -48,13 +50,18 @@ GbmStatus PcxReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
     else if (bitsPerPlane == 8 && planes == 3)
         bpp = 24;
     else
-        return GbmStatus::Unsupported;
+        return Refuse(
+            header, GbmStatus::Unsupported,
+            Format("unsupported layout of %d planes at %d bits per plane", planes, bitsPerPlane));
     int width = int(Get16(h + 8)) - int(Get16(h + 4)) + 1;
     int height = int(Get16(h + 10)) - int(Get16(h + 6)) + 1;
-    if (width < 1 || height < 1) return GbmStatus::BadHeader;
+    if (width < 1) return Refuse(header, GbmStatus::BadHeader, Format("width is %d", width));
+    if (height < 1) return Refuse(header, GbmStatus::BadHeader, Format("height is %d", height));
     int bytesPerLine = Get16(h + 66);
     // A line must hold the pixels it claims.
-    if (bytesPerLine < (width * bitsPerPlane + 7) / 8) return GbmStatus::BadHeader;
+    if (bytesPerLine < (width * bitsPerPlane + 7) / 8)
+        return Refuse(header, GbmStatus::BadHeader,
+                      Format("%d bytes per line cannot hold %d pixels", bytesPerLine, width));
 
     header.width = width;
     header.height = height;
@@ -82,10 +89,10 @@ GbmStatus PcxReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]
         return GbmStatus::Ok;
     case 8: {
         int64_t size = stream.Size();
-        if (size < PcxHeaderSize + PcxTrailerSize) return GbmStatus::BadPalette;
         uint8_t t[PcxTrailerSize];
-        if (!ReadAt(stream, size - PcxTrailerSize, t, sizeof t)) return GbmStatus::BadPalette;
-        if (t[0] != 12) return GbmStatus::BadPalette;
+        if (size < PcxHeaderSize + PcxTrailerSize ||
+            !ReadAt(stream, size - PcxTrailerSize, t, sizeof t) || t[0] != 12)
+            return Refuse(header, GbmStatus::BadPalette, "the 256-colour palette is missing");
         for (int i = 0; i < 256; ++i)
             palette[i] = GbmRgb{t[1 + 3 * i], t[2 + 3 * i], t[3 + 3 * i]};
         return GbmStatus::Ok;

@@ -36,7 +36,8 @@ bool IsRle(const GbmPrivate& p) {
 
 GbmStatus TgaReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
     uint8_t h[TgaHeaderSize];
-    if (!ReadAt(stream, 0, h, sizeof h)) return GbmStatus::BadSignature;
+    if (!ReadAt(stream, 0, h, sizeof h))
+        return Refuse(header, GbmStatus::BadSignature, "the file is shorter than a TGA header");
     GbmPrivate& p = header.priv;
     p.tgaIdLength = h[0];
     p.tgaMapType = h[1];
@@ -46,33 +47,45 @@ GbmStatus TgaReadHeader(TStream& stream, std::string_view, GbmHeader& header) {
     p.tgaMapEntryBits = h[7];
     p.tgaPixelBits = h[16];
     p.tgaDescriptor = h[17];
-    if (p.tgaMapType > 1) return GbmStatus::BadHeader;
+    if (p.tgaMapType > 1)
+        return Refuse(header, GbmStatus::BadHeader,
+                      Format("unsupported colour map type %d", p.tgaMapType));
+    const auto unsupported = [&] {
+        return Refuse(
+            header, GbmStatus::Unsupported,
+            p.tgaImageType == 1 || p.tgaImageType == 9
+                ? Format("unsupported colour-mapped image of %d-bit pixels and %d-bit map entries",
+                         p.tgaPixelBits, p.tgaMapEntryBits)
+                : Format("unsupported image type %d with %d-bit pixels", p.tgaImageType,
+                         p.tgaPixelBits));
+    };
     int bpp;
     switch (p.tgaImageType) {
     case 1:
     case 9:
         if (p.tgaPixelBits != 8 || p.tgaMapType != 1 || p.tgaMapEntryBits != 24)
-            return GbmStatus::Unsupported;
+            return unsupported();
         bpp = 8;
         break;
     case 2:
     case 10:
         if (p.tgaPixelBits != 16 && p.tgaPixelBits != 24 && p.tgaPixelBits != 32)
-            return GbmStatus::Unsupported;
+            return unsupported();
         bpp = 24;
         break;
     case 3:
     case 11:
-        if (p.tgaPixelBits != 8) return GbmStatus::Unsupported;
+        if (p.tgaPixelBits != 8) return unsupported();
         bpp = 8;
         break;
     default:
-        return GbmStatus::Unsupported;
+        return unsupported();
     }
     header.width = Get16(h + 12);
     header.height = Get16(h + 14);
     header.bpp = bpp;
-    if (header.width < 1 || header.height < 1) return GbmStatus::BadHeader;
+    if (header.width < 1) return Refuse(header, GbmStatus::BadHeader, "width is 0");
+    if (header.height < 1) return Refuse(header, GbmStatus::BadHeader, "height is 0");
     return GbmStatus::Ok;
 }
 
@@ -88,11 +101,10 @@ GbmStatus TgaReadPalette(TStream& stream, GbmHeader& header, GbmRgb palette[256]
     // map is read past.
     int first = p.tgaMapFirst;
     int count = first >= 256 ? 0 : std::min(p.tgaMapLength, 256 - first);
-    if (int64_t(TgaHeaderSize) + p.tgaIdLength + MapBytes(p) > stream.Size())
-        return GbmStatus::BadPalette;
     uint8_t raw[256 * 3];
-    if (!ReadAt(stream, TgaHeaderSize + p.tgaIdLength, raw, size_t(count) * 3))
-        return GbmStatus::BadPalette;
+    if (int64_t(TgaHeaderSize) + p.tgaIdLength + MapBytes(p) > stream.Size() ||
+        !ReadAt(stream, TgaHeaderSize + p.tgaIdLength, raw, size_t(count) * 3))
+        return Refuse(header, GbmStatus::BadPalette, "the colour map is truncated");
     for (int i = 0; i < count; ++i)
         palette[first + i] = GbmRgb{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i]};
     return GbmStatus::Ok;

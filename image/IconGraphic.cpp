@@ -72,8 +72,13 @@ bool PngReadSize(PngSource* src, uint32_t* width, uint32_t* height) {
     return true;
 }
 
-// Decodes into rows of width × 4 bytes (red, green, blue, alpha).
-bool PngDecodeRgba(PngSource* src, png_bytep* rows, uint32_t width, uint32_t height) {
+// Called with each decoded row of width × 4 bytes (red, green, blue, alpha).
+using PngRowSink = void (*)(void* context, uint32_t y, const uint8_t* rgba);
+
+// Decodes the entry row by row through one row buffer; interlaced entries
+// need every row at once and use `whole` (height × width × 4 bytes) instead.
+bool PngDecodeRgba(PngSource* src, uint32_t width, uint32_t height, png_bytep row, png_bytep* whole,
+                   PngRowSink sink, void* context) {
     src->pos = 0;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, src, PngOnError, PngOnWarning);
     if (!png) return false;
@@ -93,82 +98,159 @@ bool PngDecodeRgba(PngSource* src, png_bytep* rows, uint32_t width, uint32_t hei
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height ||
-        png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_get_rowbytes(png, info) != size_t(width) * 4 || (passes > 1 && !whole))
         png_error(png, "unexpected PNG layout");
-    png_read_image(png, rows);
+    if (passes > 1) {
+        png_read_image(png, whole);
+        for (uint32_t y = 0; y < height; ++y)
+            sink(context, y, whole[y]);
+    } else {
+        for (uint32_t y = 0; y < height; ++y) {
+            png_read_row(png, row, nullptr);
+            sink(context, y, row);
+        }
+    }
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
-void ReadPngEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
-    PngSource src{bytes.data(), bytes.size(), 0, {}};
+// The compressed bytes of a PNG: the IDAT chunks that lie inside it.
+int64_t PngDataBytes(const std::vector<uint8_t>& bytes) {
+    int64_t total = 0;
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const uint8_t* c = bytes.data() + at;
+        const uint64_t length =
+            uint64_t(c[0]) << 24 | uint64_t(c[1]) << 16 | uint64_t(c[2]) << 8 | c[3];
+        if (length > bytes.size() - at - 12) {
+            if (std::memcmp(c + 4, "IDAT", 4) == 0) total += int64_t(bytes.size() - at - 8);
+            break;
+        }
+        if (std::memcmp(c + 4, "IDAT", 4) == 0) total += int64_t(length);
+        at += 12 + size_t(length);
+    }
+    return total;
+}
+
+// Size of a PNG entry, refused by the size guard when the entry's own
+// compressed data cannot hold it.
+TIconInfo PngEntryInfo(const std::vector<uint8_t>& bytes, PngSource& src) {
     uint32_t width = 0, height = 0;
     if (!PngReadSize(&src, &width, &height))
         Fail(Format("Invalid PNG image in icon: %s", src.error));
-    // Deflate expands at most about 1032 to 1.
+    // Deflate expands at most about 1032 to 1; each row has a filter byte.
     CheckImageData(width, height, 32, int64_t(height) * (int64_t(width) * 4 + 1),
-                   ImageDataBound{int64_t(bytes.size()), 1032});
-    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
-    std::vector<png_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y)
-        rows[y] = rgba.data() + size_t(y) * width * 4;
-    if (!PngDecodeRgba(&src, rows.data(), width, height))
-        Fail(Format("Invalid PNG image in icon: %s", src.error));
+                   ImageDataBound{PngDataBytes(bytes), 1032});
+    return {int(width), int(height), 24};
+}
+
+struct PngRowTarget {
+    TDibGraphic* image;
+};
+
+void StoreRow(void* context, uint32_t y, const uint8_t* in) {
+    TDibGraphic& image = *static_cast<PngRowTarget*>(context)->image;
+    const int width = image.Width();
+    uint8_t* out = image.ScanLine(int(y));
+    for (int x = 0; x < width; ++x, in += 4) {
+        unsigned a = in[3]; // composed over black
+        out[3 * x] = uint8_t((in[2] * a + 127) / 255);
+        out[3 * x + 1] = uint8_t((in[1] * a + 127) / 255);
+        out[3 * x + 2] = uint8_t((in[0] * a + 127) / 255);
+    }
+    std::memset(out + 3 * size_t(width), 0, size_t(image.Stride()) - 3 * size_t(width));
+}
+
+void ReadPngEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
+    PngSource src{bytes.data(), bytes.size(), 0, {}};
+    const TIconInfo info = PngEntryInfo(bytes, src);
+    const uint32_t width = uint32_t(info.width), height = uint32_t(info.height);
+    const bool interlaced = bytes.size() > 28 && bytes[28] != 0; // IHDR's interlace method
+    const int64_t rasterBytes = DibStride(width, 24) * height;
+    CheckImageMemory(width, height, rasterBytes + (interlaced ? int64_t(width) * 4 * height : 0));
     image.NewImage(int(width), int(height), ifRGB24, nullptr, ScreenDpi(), ScreenDpi());
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* in = rows[y];
-        uint8_t* out = image.ScanLine(int(y));
-        for (uint32_t x = 0; x < width; ++x, in += 4) {
-            unsigned a = in[3]; // composed over black
-            out[3 * x] = uint8_t((in[2] * a + 127) / 255);
-            out[3 * x + 1] = uint8_t((in[1] * a + 127) / 255);
-            out[3 * x + 2] = uint8_t((in[0] * a + 127) / 255);
-        }
-        std::memset(out + 3 * size_t(width), 0, size_t(image.Stride()) - 3 * size_t(width));
+    std::vector<uint8_t> row(size_t(width) * 4);
+    std::vector<uint8_t> whole;
+    std::vector<png_bytep> rows;
+    if (interlaced) {
+        whole.resize(size_t(width) * 4 * height);
+        rows.resize(height);
+        for (uint32_t y = 0; y < height; ++y)
+            rows[y] = whole.data() + size_t(y) * width * 4;
+    }
+    PngRowTarget target{&image};
+    if (!PngDecodeRgba(&src, width, height, row.data(), interlaced ? rows.data() : nullptr,
+                       StoreRow, &target)) {
+        image.FreeImage();
+        Fail(Format("Invalid PNG image in icon: %s", src.error));
     }
 }
 
 // ---- bitmap entries: colour bits followed by the AND mask ----
 
-void ReadDibEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
+// Where the parts of a bitmap entry lie, checked against the entry's bytes.
+struct DibEntry {
+    int64_t width = 0, height = 0;
+    int bits = 0;
+    bool topDown = false;
+    size_t paletteEntries = 0;
+    const uint8_t* palette = nullptr;
+    const uint8_t* xorBits = nullptr;
+    const uint8_t* andBits = nullptr; // null: no mask, an opaque image
+    int64_t xorStride = 0, andStride = 0;
+};
+
+DibEntry ParseDibEntry(const std::vector<uint8_t>& bytes) {
+    DibEntry d;
     const uint8_t* p = bytes.data();
     const size_t size = bytes.size();
     if (size < 40) Fail("The icon image is truncated");
     uint32_t headerSize = Get32(p);
     if (headerSize < 40 || headerSize > size) Fail("Unsupported icon image header");
-    int64_t width = int32_t(Get32(p + 4));
+    d.width = int32_t(Get32(p + 4));
     int64_t dibHeight = int32_t(Get32(p + 8));
-    int bits = Get16(p + 14);
+    d.bits = Get16(p + 14);
     uint32_t compression = Get32(p + 16);
     uint32_t colorsUsed = Get32(p + 32);
-    bool topDown = dibHeight < 0;
-    int64_t height = (topDown ? -dibHeight : dibHeight) / 2; // colour rows, then mask rows
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-        Fail(Format("Unsupported icon bit count %d", bits));
+    d.topDown = dibHeight < 0;
+    d.height = (d.topDown ? -dibHeight : dibHeight) / 2; // colour rows, then mask rows
+    if (d.bits != 1 && d.bits != 4 && d.bits != 8 && d.bits != 24 && d.bits != 32)
+        Fail(Format("Unsupported icon bit count %d", d.bits));
     if (compression != 0) Fail("Unsupported icon compression");
 
-    size_t paletteEntries = 0;
-    if (bits <= 8) {
-        size_t full = size_t(1) << bits;
-        paletteEntries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
+    if (d.bits <= 8) {
+        size_t full = size_t(1) << d.bits;
+        d.paletteEntries = colorsUsed == 0 || colorsUsed > full ? full : colorsUsed;
     }
     size_t offset = headerSize;
-    if (paletteEntries * 4 > size - offset) Fail("The icon image is truncated");
-    const uint8_t* palette = p + offset;
-    offset += paletteEntries * 4;
+    if (d.paletteEntries * 4 > size - offset) Fail("The icon image is truncated");
+    d.palette = p + offset;
+    offset += d.paletteEntries * 4;
 
-    CheckImageSize(width, height, bits); // before any size arithmetic
-    const int64_t xorStride = DibStride(width, bits);
-    const int64_t andStride = DibStride(width, 1);
-    CheckImageData(width, height, bits, xorStride * height,
+    CheckImageSize(d.width, d.height, d.bits); // before any size arithmetic
+    d.xorStride = DibStride(d.width, d.bits);
+    d.andStride = DibStride(d.width, 1);
+    CheckImageData(d.width, d.height, d.bits, d.xorStride * d.height,
                    ImageDataBound{int64_t(size - offset), 1});
-    const uint8_t* xorBits = p + offset;
-    offset += size_t(xorStride * height);
-    // A missing mask means an opaque image.
-    const uint8_t* andBits = size_t(andStride * height) <= size - offset ? p + offset : nullptr;
+    d.xorBits = p + offset;
+    offset += size_t(d.xorStride * d.height);
+    if (size_t(d.andStride * d.height) <= size - offset) d.andBits = p + offset;
+    return d;
+}
+
+void ReadDibEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
+    const DibEntry d = ParseDibEntry(bytes);
+    const int64_t width = d.width, height = d.height;
+    const int bits = d.bits;
+    const bool topDown = d.topDown;
+    const size_t paletteEntries = d.paletteEntries;
+    const uint8_t* palette = d.palette;
+    const uint8_t* xorBits = d.xorBits;
+    const uint8_t* andBits = d.andBits;
+    const int64_t xorStride = d.xorStride, andStride = d.andStride;
 
     const int w = int(width), h = int(height);
     bool useAlpha = false;
@@ -213,7 +295,8 @@ void ReadDibEntry(const std::vector<uint8_t>& bytes, TDibGraphic& image) {
     }
 }
 
-void ReadIcon(TStream& stream, TDibGraphic& image) {
+// The bytes of the entry a reader shows: the largest, then the deepest.
+std::vector<uint8_t> BestEntry(TStream& stream) {
     const int64_t fileSize = stream.Size();
     uint8_t dir[6];
     if (!ReadAt(stream, 0, dir, 6) || Get16(dir) != 0 ||
@@ -246,8 +329,17 @@ void ReadIcon(TStream& stream, TDibGraphic& image) {
     if (!ReadAt(stream, Get32(e + 12), bytes.data(), bytes.size()))
         Fail("The icon image is truncated");
 
+    return bytes;
+}
+
+bool IsPngEntry(const std::vector<uint8_t>& bytes) {
     static const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), PngSignature, 8) == 0)
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), PngSignature, 8) == 0;
+}
+
+void ReadIcon(TStream& stream, TDibGraphic& image) {
+    const std::vector<uint8_t> bytes = BestEntry(stream);
+    if (IsPngEntry(bytes))
         ReadPngEntry(bytes, image);
     else
         ReadDibEntry(bytes, image);
@@ -260,6 +352,21 @@ void TIconGraphic::LoadImageFromStream(TStream& stream, int) {
         FreeImage();
         ReadIcon(s, *this);
     });
+}
+
+TIconInfo TIconGraphic::ReadInfo(TStream& stream) {
+    TIconInfo info;
+    WithStreamFromHere(stream, [&info](TStream& s) {
+        const std::vector<uint8_t> bytes = BestEntry(s);
+        if (IsPngEntry(bytes)) {
+            PngSource src{bytes.data(), bytes.size(), 0, {}};
+            info = PngEntryInfo(bytes, src);
+        } else {
+            const DibEntry d = ParseDibEntry(bytes);
+            info = {int(d.width), int(d.height), d.bits > 8 ? 24 : d.bits};
+        }
+    });
+    return info;
 }
 
 void TIconGraphic::SaveToStream(TStream& stream) {

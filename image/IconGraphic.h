@@ -8,6 +8,13 @@ namespace lumora {
 // The size of a written icon.
 constexpr int SystemIconSize = 32;
 
+// Size and depth of the entry an icon file shows.
+struct TIconInfo {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+};
+
 class TIconGraphic : public TDibGraphic {
 public:
     std::string ClassName() const override { return "TIconGraphic"; }
@@ -18,6 +25,9 @@ public:
     // Reads the largest, deepest entry (a bitmap with its AND mask, or a PNG)
     // as ifRGB24 at the screen resolution; transparent pixels become black.
     void LoadImageFromStream(TStream& stream, int index) override;
+    // The size of that entry from its header, through the same size guard,
+    // without decoding its pixels.
+    static TIconInfo ReadInfo(TStream& stream);
     // A 32 × 32 24-bit icon with the image at the top-left corner, unscaled,
     // and an all-opaque mask.
     void SaveToStream(TStream& stream) override;

@@ -3,6 +3,7 @@
 #include "common/TextFormat.h"
 #include "image/ImageErrors.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace lumora {
@@ -14,6 +15,12 @@ std::atomic<int64_t> maxPixels{DefaultMaxImagePixels};
 int64_t MaxImagePixels() { return maxPixels.load(); }
 
 void SetMaxImagePixels(int64_t pixels) { maxPixels.store(pixels > 0 ? pixels : DefaultMaxImagePixels); }
+
+int64_t MaxImageMemory() {
+    const int64_t pixels = MaxImagePixels();
+    const int64_t bytes = pixels > INT64_MAX / 15 ? INT64_MAX / 4 : pixels * 15 / 4;
+    return std::max<int64_t>(bytes, int64_t(64) << 20);
+}
 
 void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel) {
     if (width <= 0 || height <= 0)
@@ -40,6 +47,13 @@ void CheckImageData(int64_t width, int64_t height, int bitsPerPixel, int64_t dat
     if (dataBytes > capacity)
         throw EImageTooLarge(Format("Image dimensions %lldx%lld need more data than the file holds",
                                     (long long)width, (long long)height));
+}
+
+void CheckImageMemory(int64_t width, int64_t height, int64_t bytesNeeded) {
+    if (bytesNeeded > MaxImageMemory())
+        throw EImageTooLarge(Format(
+            "Image dimensions %lldx%lld need more memory than the limit of %lld megapixels allows",
+            (long long)width, (long long)height, (long long)(MaxImagePixels() / 1000000)));
 }
 
 } // namespace lumora

@@ -35,6 +35,9 @@ namespace {
 constexpr size_t InputBufferSize = 64 * 1024;
 constexpr size_t OutputBufferSize = 256 * 1024;
 constexpr int RowsPerStep = 32;
+// Pixels one byte of a Huffman-coded file may describe: eight times the most
+// a complete file can reach, so truncated photographs still open.
+constexpr int64_t JpegMaxPixelsPerByte = 4096;
 
 struct ErrorManager {
     jpeg_error_mgr pub; // first: libjpeg hands us a pointer to it
@@ -147,6 +150,7 @@ struct Decompressor : JpegJob {
     TStream* stream = nullptr;
     std::unique_ptr<uint8_t[]> buffer; // null when reading a memory stream in place
     int64_t startPosition = 0;
+    int64_t fileBytes = 0; // from the start of the picture to the end of the stream
     int64_t bytesFetched = 0;
     bool startOfFile = true;
     uint8_t fakeEoi[2] = {0xFF, JPEG_EOI};
@@ -156,10 +160,12 @@ struct Decompressor : JpegJob {
         Run([](void* p) { jpeg_create_decompress(&static_cast<Decompressor*>(p)->cinfo); }, this);
         cinfo.client_data = static_cast<JpegJob*>(this);
         cinfo.progress = &progress;
-        // libjpeg's own allocation ceiling, in line with the image size guard.
-        cinfo.mem->max_memory_to_use = long(std::max<int64_t>(MaxImagePixels() * 8, int64_t(256) << 20));
+        // libjpeg's own allocation ceiling: the picture's memory allowance.
+        // Decode lowers it by the raster once the output size is known.
+        cinfo.mem->max_memory_to_use = long(MaxImageMemory());
 
         startPosition = in.Position();
+        fileBytes = std::max<int64_t>(in.Size() - startPosition, 0);
         source.init_source = [](j_decompress_ptr) {};
         source.fill_input_buffer = FillInput;
         source.skip_input_data = SkipInput;
@@ -185,7 +191,27 @@ struct Decompressor : JpegJob {
     void Run(Step step, void* context) {
         if (RunGuarded(err, step, context)) return;
         if (pending) std::rethrow_exception(pending);
+        // libjpeg ran out of its allowance (whole-picture coefficient buffers
+        // of progressive files): the guard's refusal, not a damaged file.
+        if (err.pub.msg_code == JERR_NO_BACKING_STORE || err.pub.msg_code == JERR_OUT_OF_MEMORY)
+            CheckImageMemory(cinfo.image_width, cinfo.image_height, MaxImageMemory() + 1);
         throw EJpegError(err.message);
+    }
+
+    // The header's size against what the file can hold, before any buffer
+    // of the picture's size exists.
+    void CheckDeclaredSize(int bitsPerPixel) const {
+        const int64_t width = cinfo.image_width, height = cinfo.image_height;
+        CheckImageSize(width, height, bitsPerPixel);
+        // A Huffman-coded block of 8 × 8 pixels takes at least one bit (the
+        // first DC scan of a progressive file; two bits in a sequential one),
+        // so a complete file describes at most 512 pixels per byte; flat
+        // pictures written by libjpeg reach 255. Arithmetic coding has no such
+        // floor (a flat picture takes a few bytes whatever its size), so
+        // those files are bounded by the memory allowance alone.
+        if (!cinfo.arith_code)
+            CheckImageData(width, height, bitsPerPixel, width * height,
+                           ImageDataBound{fileBytes, JpegMaxPixelsPerByte});
     }
 
     // Leaves the stream just after the bytes libjpeg consumed.
@@ -409,6 +435,7 @@ const TJpegInfo& TJpegImage::ReadHeader(TStream& stream) {
     Decompressor d(stream, nullptr);
     d.Run([](void* p) { jpeg_read_header(&static_cast<Decompressor*>(p)->cinfo, TRUE); }, &d);
     FillInfo(info_, d.cinfo);
+    d.CheckDeclaredSize(info_.bitsPerPixel);
     d.RestorePosition();
     return info_;
 }
@@ -430,7 +457,7 @@ int TJpegImage::Decode(TStream& stream, TDibGraphic& target) {
     d.Run([](void* p) { jpeg_read_header(&static_cast<Decompressor*>(p)->cinfo, TRUE); }, &d);
     FillInfo(info_, cinfo);
     // The whole-picture buffers of progressive files follow the source size.
-    CheckImageSize(cinfo.image_width, cinfo.image_height, info_.bitsPerPixel);
+    d.CheckDeclaredSize(info_.bitsPerPixel);
 
     cinfo.scale_num = 1;
     cinfo.scale_denom = unsigned(scale_);
@@ -462,6 +489,11 @@ int TJpegImage::Decode(TStream& stream, TDibGraphic& target) {
     int width = int(cinfo.output_width), height = int(cinfo.output_height);
     TImageFormat format = cinfo.out_color_space == JCS_GRAYSCALE ? ifGray8 : quantized ? ifColor8 : ifRGB24;
     CheckImageSize(width, height, FormatBitCount(format));
+    // What the raster takes is no longer libjpeg's to spend.
+    const int64_t rasterBytes = DibStride(width, FormatBitCount(format)) * height;
+    CheckImageMemory(width, height, rasterBytes);
+    cinfo.mem->max_memory_to_use =
+        long(std::max<int64_t>(MaxImageMemory() - rasterBytes, int64_t(16) << 20));
 
     d.Run([](void* p) { jpeg_start_decompress(&static_cast<Decompressor*>(p)->cinfo); }, &d);
 

@@ -174,6 +174,11 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     const size_t planeSize = rowBytes * size_t(height);
     const size_t channels = h.channels;
 
+    // The planes are held beside the raster until every row is converted.
+    const auto checkMemory = [&] {
+        CheckImageMemory(width, height, int64_t(planeSize) * planesUsed + DibStride(width, 24) * height);
+    };
+
     // Every plane that is used, one after the other.
     std::vector<uint8_t> planes;
     if (compression == 1) {
@@ -188,6 +193,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
         // PackBits turns 2 bytes into at most 128.
         CheckImageData(width, height, std::max(8, depth), int64_t(planeSize) * planesUsed,
                        {packedBytes, 64});
+        checkMemory();
         std::vector<uint8_t> packed(static_cast<size_t>(packedBytes));
         stream.ReadBuffer(packed.data(), packed.size());
         planes.assign(planeSize * size_t(planesUsed), 0);
@@ -200,6 +206,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
     } else {
         int64_t rawBytes = int64_t(planeSize) * planesUsed;
         if (rawBytes > stream.Remaining()) throw EStreamError("Stream read error");
+        checkMemory();
         planes.resize(size_t(rawBytes));
         stream.ReadBuffer(planes.data(), planes.size());
     }

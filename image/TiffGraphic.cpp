@@ -3,6 +3,7 @@
 #include "common/TextFormat.h"
 #include "image/ImageGuard.h"
 #include "image/ImageTransform.h"
+#include "image/TiffDataBound.h"
 #include "image/TiffMemoryIo.h"
 
 #include <tiffio.h>
@@ -217,20 +218,6 @@ int WriteCodeOfTag(unsigned tag, uint32_t t4Options, bool headerQuery) {
     }
 }
 
-// The largest ratio of decoded to encoded bytes of a compression, for the
-// size guard. Fax codes can describe a whole row in about one bit.
-int64_t MaxExpansion(unsigned tag, int64_t rowBytes) {
-    switch (tag) {
-    case TagNone: return 1;
-    case TagPackbits: return 64;
-    case TagAdobeDeflate:
-    case TagDeflate: return 1032;
-    case TagLzw: return 4096;
-    case TagJpeg: return 2048;
-    default: return IsFaxTag(tag) ? std::max<int64_t>(1, rowBytes) * 8 : 1;
-    }
-}
-
 // Resolution tag value to dots per inch; 0 (screen resolution) when absent or absurd.
 int ResolutionToDpi(float value, uint16_t unit) {
     double dpi = unit == RESUNIT_INCH ? double(value) : double(value) * 2.54;
@@ -437,15 +424,18 @@ void TTiffGraphic::ReadTiff(TiffHandle& tiff, int64_t size, int index, bool head
     // The RGBA reader already shows min-is-white data the right way up.
     const bool invert = photometric == PHOTOMETRIC_MINISWHITE && !rgbaRoute;
 
-    // Bound the raster by what the file can hold before allocating anything.
-    const int64_t dataRowBytes = (int64_t(width) * bitsPerSample * samplesPerPixel + 7) / 8;
-    CheckImageData(width, length, FormatBitCount(format), dataRowBytes * int64_t(length),
-                   ImageDataBound{size, MaxExpansion(compression, dataRowBytes)});
-
-    NewImage(int(width), int(length), format, hasPalette ? &palette : nullptr, xDpi, yDpi);
-    if (writeCode >= 0 && CompressionAllowed(writeCode, format)) compression_ = uint8_t(writeCode);
+    // Bound the raster by what the strips in the file can hold before
+    // allocating anything.
+    tiffio::CheckStripData(tif, width, length, FormatBitCount(format), size);
 
     const int w = int(width), h = int(length);
+    // The raster is allocated once the first rows have decoded, so data that
+    // fails at its start never costs a raster of the declared size.
+    auto allocate = [&] {
+        NewImage(w, h, format, hasPalette ? &palette : nullptr, xDpi, yDpi);
+        if (writeCode >= 0 && CompressionAllowed(writeCode, format))
+            compression_ = uint8_t(writeCode);
+    };
     if (rgbaRoute) {
         char message[1024] = "";
         if (!TIFFRGBAImageOK(tif, message)) Fail("TIFFReadRGBAImage", message);
@@ -470,6 +460,7 @@ void TTiffGraphic::ReadTiff(TiffHandle& tiff, int64_t size, int index, bool head
             img.row_offset = row;
             img.col_offset = 0;
             if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(rows))) tiff.Fail("TIFFReadRGBAImage");
+            if (row == 0) allocate();
             // The band's origin is its bottom-left pixel.
             for (int k = 0; k < rows; ++k) {
                 const uint32_t* src = raster.data() + size_t(k) * size_t(w);
@@ -490,40 +481,41 @@ void TTiffGraphic::ReadTiff(TiffHandle& tiff, int64_t size, int index, bool head
                 }
             }
         }
-    } else if (fax) {
-        const int64_t copyBytes = std::min<int64_t>(scanlineBytes, Stride());
-        std::vector<uint8_t> line(size_t(std::max<int64_t>(scanlineBytes, 1)));
-        for (int y = 0; y < h; ++y) {
-            if (TIFFReadScanline(tif, line.data(), uint32_t(y), 0) < 0) tiff.Fail("TIFFReadScanline");
-            std::memcpy(ScanLine(y), line.data(), size_t(copyBytes));
-        }
     } else {
-        uint32_t rowsPerStrip = 0;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        if (rowsPerStrip == 0 || rowsPerStrip > uint32_t(h)) rowsPerStrip = uint32_t(h);
-        std::vector<uint8_t> strip(size_t(scanlineBytes) * rowsPerStrip);
-        const size_t copyBytes = size_t(std::min<int64_t>(scanlineBytes, Stride()));
+        // Strips are decoded a row at a time: a strip may hold the whole
+        // picture, and its buffer would be as large as the raster.
+        const size_t rowBytes = size_t(std::max<int64_t>(scanlineBytes, 1));
+        const size_t copyBytes =
+            size_t(std::min<int64_t>(scanlineBytes, DibStride(w, FormatBitCount(format))));
         const int step = int(samples);
-        for (int row = 0; row < h; row += int(rowsPerStrip)) {
-            int rows = int(std::min<int64_t>(rowsPerStrip, h - row));
-            tmsize_t want = tmsize_t(scanlineBytes) * rows;
-            tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(row), 0), strip.data(), want);
-            if (got < 0) tiff.Fail("TIFFReadEncodedStrip");
-            if (got < want) std::memset(strip.data() + got, 0, size_t(want - got));
-            for (int k = 0; k < rows; ++k) {
-                const uint8_t* src = strip.data() + size_t(k) * size_t(scanlineBytes);
-                uint8_t* dst = ScanLine(row + k);
-                if (format == ifRGB24) {
-                    // Red, green, blue (and an ignored fourth sample) to blue, green, red.
-                    for (int x = 0; x < w; ++x, src += step, dst += 3) {
-                        dst[0] = src[2];
-                        dst[1] = src[1];
-                        dst[2] = src[0];
-                    }
-                } else {
-                    std::memcpy(dst, src, copyBytes);
+        const char* failedStep = fax ? "TIFFReadScanline" : "TIFFReadEncodedStrip";
+        auto store = [&](const uint8_t* src, int y) {
+            uint8_t* dst = ScanLine(y);
+            if (format == ifRGB24) {
+                // Red, green, blue (and an ignored fourth sample) to blue, green, red.
+                for (int x = 0; x < w; ++x, src += step, dst += 3) {
+                    dst[0] = src[2];
+                    dst[1] = src[1];
+                    dst[2] = src[0];
                 }
+            } else {
+                std::memcpy(dst, src, copyBytes);
             }
+        };
+        // The first band (up to 64 rows, at most 16 MiB) before the raster.
+        const int firstRows =
+            int(std::clamp<int64_t>(int64_t(16 << 20) / int64_t(rowBytes), 1, std::min(h, 64)));
+        std::vector<uint8_t> rows(rowBytes * size_t(firstRows));
+        for (int y = 0; y < firstRows; ++y)
+            if (TIFFReadScanline(tif, rows.data() + size_t(y) * rowBytes, uint32_t(y), 0) < 0)
+                tiff.Fail(failedStep);
+        allocate();
+        for (int y = 0; y < firstRows; ++y)
+            store(rows.data() + size_t(y) * rowBytes, y);
+        rows.resize(rowBytes);
+        for (int y = firstRows; y < h; ++y) {
+            if (TIFFReadScanline(tif, rows.data(), uint32_t(y), 0) < 0) tiff.Fail(failedStep);
+            store(rows.data(), y);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "common/TextFormat.h"
 #include "image/ImageGuard.h"
+#include "image/TiffDataBound.h"
 #include "image/TiffMemoryIo.h"
 
 #include <tiffio.h>
@@ -61,15 +62,12 @@ std::unique_ptr<TDibGraphic> ReadTiffPageRgba(const uint8_t* data, size_t size, 
     uint32_t width = 0, height = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    uint16_t photometric = PHOTOMETRIC_RGB, samples = 1, compression = COMPRESSION_NONE;
+    uint16_t photometric = PHOTOMETRIC_RGB, samples = 1;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const bool gray = samples == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
     const TImageFormat format = gray ? ifGray8 : ifRGB24;
-    // Compressed data can expand a lot, but not without bound.
-    const int64_t expansion = compression == COMPRESSION_NONE ? 1 : 4096;
-    CheckImageData(width, height, 24, int64_t(width) * height / 8, ImageDataBound{int64_t(size), expansion});
+    CheckStripData(tif, width, height, gray ? 8 : 24, int64_t(size));
 
     char message[1024] = "";
     if (!TIFFRGBAImageOK(tif, message)) Fail("TIFFReadRGBAImage", message);
@@ -82,7 +80,6 @@ std::unique_ptr<TDibGraphic> ReadTiffPageRgba(const uint8_t* data, size_t size, 
 
     auto image = std::make_unique<TDibGraphic>();
     const int w = int(width), h = int(height);
-    image->NewImage(w, h, format);
     // Bands keep the RGBA buffer small.
     const int band = std::min(h, 64);
     std::vector<uint32_t> raster(size_t(w) * size_t(band));
@@ -91,6 +88,8 @@ std::unique_ptr<TDibGraphic> ReadTiffPageRgba(const uint8_t* data, size_t size, 
         img.row_offset = row;
         img.col_offset = 0;
         if (!TIFFRGBAImageGet(&img, raster.data(), uint32_t(w), uint32_t(rows))) Fail("TIFFReadRGBAImage", error);
+        // The raster once the first band has decoded.
+        if (row == 0) image->NewImage(w, h, format);
         // The band's first row in the buffer is its bottom row.
         for (int k = 0; k < rows; ++k) {
             const uint32_t* src = raster.data() + size_t(k) * size_t(w);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,11 +39,15 @@ RunningMarker::RunningMarker(std::string folder) : folder_(std::move(folder)) {
 
 pid_t RunningMarker::Owner() const {
     if (!FolderIsOurs(folder_.substr(0, folder_.size() - 1))) return 0;
-    std::FILE* file = std::fopen(path_.c_str(), "rb");
-    if (!file) return 0;
+    // Only a regular file counts, and opening never waits (a pipe in its place would).
+    int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return 0;
+    struct stat st {};
     char text[32];
-    size_t n = std::fread(text, 1, sizeof text, file);
-    std::fclose(file);
+    ssize_t got = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, text, sizeof text) : -1;
+    ::close(fd);
+    if (got < 0) return 0;
+    size_t n = size_t(got);
     // Decimal digits, optionally ended by one line feed, and nothing else.
     if (n == sizeof text) return 0;
     if (n > 0 && text[n - 1] == '\n') --n;

@@ -1,12 +1,15 @@
 #include "viewer/HeadlessRoutes.h"
 
 #include "common/ExtensionList.h"
+#include "image/ImageGuard.h"
 #include "platform/ScriptedPrompts.h"
 #include "viewer/GrayReduction.h"
 #include "viewer/ImageInfo.h"
 #include "viewer/LibraryImaging.h"
 #include "viewer/OpenRoute.h"
 #include "viewer/SaveRoute.h"
+
+#include <algorithm>
 
 namespace lumora {
 
@@ -36,6 +39,9 @@ HeadlessImageInfo ReadHeadlessImageInfo(const std::string& path) {
     HeadlessViewer viewer;
     if (ReadImageInfo(path, viewer.doc, viewer.library) != iiImage)
         throw EZudeveraError("Not a readable picture");
+    // What the open route would refuse, the header query refuses too.
+    CheckImageSize(viewer.doc.ImageWidth, viewer.doc.ImageHeight,
+                   std::max<int>(viewer.doc.ImageDepth, 1));
     return {viewer.doc.ImageWidth, viewer.doc.ImageHeight, viewer.doc.ImageDepth,
             viewer.doc.PageCount};
 }

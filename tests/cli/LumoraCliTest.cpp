@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -181,6 +182,39 @@ TEST_F(LumoraCli, InfoReportsEveryFileAndFailsOnAnyBadOne) {
     r = RunCli(dir, {"info", dir.File("a.pcx"), dir.File("b.jpg")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LumoraCli, InfoRefusesTheSizesConvertRefuses) {
+    // A 24-bit BMP header declaring the size, over a few bytes of pixels.
+    auto bmp = [](int32_t width, int32_t height) {
+        std::vector<uint8_t> f = {'B', 'M'};
+        auto le = [&f](uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                f.push_back(uint8_t(v >> (8 * i)));
+        };
+        le(14 + 40 + 64, 4), le(0, 4), le(54, 4);
+        le(40, 4), le(uint32_t(width), 4), le(uint32_t(height), 4), le(1, 2), le(24, 2);
+        le(0, 4), le(0, 4), le(2835, 4), le(2835, 4), le(0, 4), le(0, 4);
+        f.resize(f.size() + 64, 0);
+        return f;
+    };
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{100, 0}, {100, INT32_MIN}, {-100, 100}, {INT32_MAX, 1}};
+    for (const auto& size : sizes) {
+        const std::string file = dir.File("size.bmp");
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        test::WriteFileBytes(file, bmp(size.width, size.height));
+        for (const char* command : {"info", "convert"}) {
+            std::vector<std::string> args = {command, file};
+            if (std::string(command) == "convert") args.push_back(dir.File("out.png"));
+            RunResult r = RunCli(dir, args);
+            EXPECT_EQ(r.exitCode, 1) << command;
+            EXPECT_EQ(r.out, "") << command;
+            EXPECT_EQ(r.err.rfind(file + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find("dimensions"), std::string::npos) << r.err;
+        }
+    }
 }
 
 TEST_F(LumoraCli, UsageAndMisuse) {

@@ -126,8 +126,10 @@ inline Bytes TgaHeader(int imageType, int mapType, int mapFirst, int mapLength, 
 }
 
 // A PNG of 8-bit RGBA pixels (row by row, 4 bytes each), deflated with
-// stored blocks so that no compressor is needed.
-inline std::vector<uint8_t> MakePngRgba(int width, int height, const std::vector<uint8_t>& rgba) {
+// stored blocks so that no compressor is needed. A declared size, when
+// given, goes into the header in place of the real one.
+inline std::vector<uint8_t> MakePngRgba(int width, int height, const std::vector<uint8_t>& rgba,
+                                        uint32_t declaredWidth = 0, uint32_t declaredHeight = 0) {
     auto chunk = [](Bytes& out, const char* type, const std::vector<uint8_t>& body) {
         out.U32BE(uint32_t(body.size()));
         Bytes typed;
@@ -162,7 +164,13 @@ inline std::vector<uint8_t> MakePngRgba(int width, int height, const std::vector
     Bytes png;
     png.List({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
     Bytes ihdr;
-    ihdr.U32BE(uint32_t(width)).U32BE(uint32_t(height)).U8(8).U8(6).U8(0).U8(0).U8(0);
+    ihdr.U32BE(declaredWidth ? declaredWidth : uint32_t(width))
+        .U32BE(declaredHeight ? declaredHeight : uint32_t(height))
+        .U8(8)
+        .U8(6)
+        .U8(0)
+        .U8(0)
+        .U8(0);
     chunk(png, "IHDR", ihdr);
     chunk(png, "IDAT", z);
     chunk(png, "IEND", {});

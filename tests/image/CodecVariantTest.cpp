@@ -404,7 +404,7 @@ TEST(CodecHeaderQuery, ReportsSizeAndDepth) {
         pcx.ReadInfo(dir.File("bad.pcx"));
         FAIL() << "no error";
     } catch (const EGbmError& e) {
-        EXPECT_STREQ(e.what(), "gbm_read_header failed.");
+        EXPECT_STREQ(e.what(), "gbm_read_header failed.: not a PCX file");
     }
     EXPECT_THROW(pcx.ReadInfo(dir.File("missing.pcx")), EFOpenError);
 }
@@ -450,12 +450,13 @@ TEST(IconVariants, PicksLargestEntryAndAppliesMask) {
 }
 
 TEST(IconVariants, PngEntryComposedOverBlack) {
-    std::vector<uint8_t> png = MakePngRgba(2, 1, {255, 0, 0, 255, 0, 200, 100, 0});
+    std::vector<uint8_t> png =
+        MakePngRgba(2, 2, {255, 0, 0, 255, 0, 200, 100, 0, 0, 0, 255, 255, 10, 20, 30, 255});
     Bytes ico;
     ico.U16(0)
         .U16(1)
         .U16(1)
-        .List({2, 1, 0, 0})
+        .List({2, 2, 0, 0})
         .U16(1)
         .U16(32)
         .U32(uint32_t(png.size()))
@@ -463,5 +464,11 @@ TEST(IconVariants, PngEntryComposedOverBlack) {
         .Raw(png);
     TIconGraphic g;
     LoadBytes(g, ico);
-    EXPECT_EQ(Pixels(g), (std::vector<uint32_t>{0xFF0000, 0x000000}));
+    EXPECT_EQ(Pixels(g), (std::vector<uint32_t>{0xFF0000, 0x000000, 0x0000FF, 0x0A141E}));
+    // The header query names the same entry without decoding it.
+    TMemoryStream stream(ico.Data());
+    const TIconInfo info = TIconGraphic::ReadInfo(stream);
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(info.height, 2);
+    EXPECT_EQ(info.bitsPerPixel, 24);
 }

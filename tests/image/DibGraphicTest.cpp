@@ -230,6 +230,22 @@ TEST(ImageGuard, DeclaredDataMustFitTheFile) {
     EXPECT_NO_THROW(CheckImageData(1000, 1000, 8, 1000000, {-1, 1}));  // size unknown
 }
 
+TEST(ImageGuard, MemoryAllowanceFollowsTheAreaLimit) {
+    // With the default limit a largest picture and its decoder stay under 512 MiB.
+    const int64_t largestRaster = DibStride(11313, 24) * 11313; // 128 megapixels of 24 bits
+    EXPECT_LE(largestRaster, MaxImageMemory());
+    EXPECT_LT(MaxImageMemory(), int64_t(512) << 20);
+    EXPECT_NO_THROW(CheckImageMemory(11313, 11313, largestRaster));
+    EXPECT_THROW(CheckImageMemory(11313, 11313, 2 * largestRaster), EImageTooLarge);
+    // A user who raises the limit for a panorama raises the allowance with it.
+    SetMaxImagePixels(400'000'000);
+    EXPECT_NO_THROW(CheckImageMemory(20000, 20000, DibStride(20000, 24) * 20000));
+    // A small limit still leaves room for ordinary pictures.
+    SetMaxImagePixels(1000);
+    EXPECT_EQ(MaxImageMemory(), int64_t(64) << 20);
+    SetMaxImagePixels(DefaultMaxImagePixels);
+}
+
 namespace {
 
 // A format with three images in a stream of three bytes: image i is one grey pixel of value byte i.

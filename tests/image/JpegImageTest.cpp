@@ -374,6 +374,52 @@ TEST(JpegImage, HugeDeclaredSizeIsRefusedBeforeAllocating) {
     EXPECT_THROW(jpeg.Decode(again, out), EImageTooLarge);
 }
 
+TEST(JpegImage, DeclaredSizeMustBeHeldByTheFileAndTheMemoryAllowance) {
+    TDibGraphic photo;
+    MakePhoto(photo, 16, 16);
+    // A small picture whose header claims 10000 × 10000 pixels (under the
+    // area limit), optionally padded with a comment so the file looks big enough.
+    auto claim = [](std::vector<uint8_t> bytes, size_t padding) {
+        size_t sof = FindMarker(bytes, 0xC0);
+        if (sof == std::string::npos) sof = FindMarker(bytes, 0xC2);
+        bytes[sof + 5] = 0x27, bytes[sof + 6] = 0x10; // height 10000
+        bytes[sof + 7] = 0x27, bytes[sof + 8] = 0x10; // width 10000
+        std::vector<uint8_t> comment;
+        for (size_t left = padding; left > 0;) {
+            size_t n = std::min<size_t>(left, 65000);
+            comment.insert(comment.end(), {0xFF, 0xFE, uint8_t((n + 2) >> 8), uint8_t(n + 2)});
+            comment.insert(comment.end(), n, 0);
+            left -= n;
+        }
+        bytes.insert(bytes.begin() + 2, comment.begin(), comment.end());
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } cases[] = {
+        {"baseline in a few hundred bytes", claim(Encode(photo, 90), 0),
+         "Image dimensions 10000x10000 need more data than the file holds"},
+        {"progressive in a few hundred bytes", claim(Encode(photo, 90, true), 0),
+         "Image dimensions 10000x10000 need more data than the file holds"},
+        // Big enough for its size, but the whole-picture buffers of a
+        // progressive file do not fit beside the raster.
+        {"progressive padded past the data bound", claim(Encode(photo, 90, true), 30000),
+         "Image dimensions 10000x10000 need more memory than the limit of 128 megapixels allows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDibGraphic out;
+        EXPECT_EQ(ErrorOf([&] { Decode(c.bytes, out); }), c.message);
+        EXPECT_TRUE(out.Empty());
+    }
+    // The header query refuses what decoding refuses for want of data.
+    TJpegImage jpeg;
+    TMemoryStream header(cases[0].bytes);
+    EXPECT_THROW(jpeg.ReadHeader(header), EImageTooLarge);
+}
+
 TEST(JpegImage, QuantisedDecodeForPaletteDisplays) {
     TDibGraphic photo;
     MakePhoto(photo, 80, 60);

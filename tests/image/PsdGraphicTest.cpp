@@ -214,15 +214,16 @@ TEST(PsdGraphic, HostileFiles) {
     zero.height = 0;
     cases.push_back({"zero height", MakePsd(zero), "Invalid image dimensions 2x0"});
     {
-        // Header of a 60000 × 6000 run-length file whose rows all claim 2 bytes.
+        // Header of a 20000 × 6000 run-length file whose rows all claim 2 bytes.
         std::vector<uint8_t> f(good.begin(), good.begin() + 26);
         f[14] = 0, f[15] = 0, f[16] = 0x17, f[17] = 0x70;  // height 6000
-        f[18] = 0, f[19] = 0, f[20] = 0xEA, f[21] = 0x60;  // width 60000
+        f[18] = 0, f[19] = 0, f[20] = 0x4E, f[21] = 0x20;  // width 20000
         for (int i = 0; i < 3; ++i) f.insert(f.end(), {0, 0, 0, 0});
         f.insert(f.end(), {0, 1});
         for (int i = 0; i < 6000 * 3; ++i) f.insert(f.end(), {0, 2});
         f.insert(f.end(), 6000 * 3 * 2, 0x81);
-        cases.push_back({"run-length bomb", f, "Image dimensions 60000x6000 need more data than the file holds"});
+        cases.push_back({"run-length bomb", f,
+                         "Image dimensions 20000x6000 need more data than the file holds"});
         f.resize(f.size() - 10);
         cases.push_back({"run-length data cut short", f, "Stream read error"});
     }

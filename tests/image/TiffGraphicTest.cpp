@@ -637,10 +637,35 @@ TEST(TiffGraphic, HostileHeadersAreBounded) {
     EXPECT_NO_THROW(Load(loop));
     EXPECT_THROW(Load(loop, 2), ETiffError);
 
-    // A strip that starts past the end of the file.
+    // A strip that starts past the end of the file holds nothing.
     auto pastEnd = file({{256, 4, 1, 4}, {257, 4, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
                          {273, 4, 1, 100000}, {278, 4, 1, 1}, {279, 4, 1, 4}});
-    EXPECT_EQ(ErrorOf(pastEnd).rfind("ETiffError TIFFReadEncodedStrip", 0), 0u) << ErrorOf(pastEnd);
+    EXPECT_EQ(ErrorOf(pastEnd), "Image dimensions 4x1 need more data than the file holds");
+
+    // Only a strip's own bytes count: 100 bytes of LZW cannot make 10000 × 10000
+    // grey pixels, however large the rest of the file is.
+    auto padded = file({{256, 4, 1, 10000},
+                        {257, 4, 1, 10000},
+                        {258, 3, 1, 8},
+                        {259, 3, 1, 5},
+                        {262, 3, 1, 1},
+                        {273, 4, 1, 200},
+                        {278, 4, 1, 10000},
+                        {279, 4, 1, 100}});
+    padded.resize(65536, 0);
+    EXPECT_EQ(ErrorOf(padded), "Image dimensions 10000x10000 need more data than the file holds");
+    // Enough bytes for the bound, but data that fails at the first row: the
+    // decoder's error, before any raster of the declared size exists.
+    auto failing = file({{256, 4, 1, 2000},
+                         {257, 4, 1, 2000},
+                         {258, 3, 1, 8},
+                         {259, 3, 1, 5},
+                         {262, 3, 1, 1},
+                         {273, 4, 1, 200},
+                         {278, 4, 1, 2000},
+                         {279, 4, 1, 5000}});
+    failing.resize(5200, 0xFF);
+    EXPECT_EQ(ErrorOf(failing).rfind("ETiffError TIFFReadEncodedStrip", 0), 0u) << ErrorOf(failing);
 
     // 4-bit palette images with no colour map, or one shorter than 16 entries.
     auto noMap = file({{256, 4, 1, 4}, {257, 4, 1, 1}, {258, 3, 1, 4}, {259, 3, 1, 1}, {262, 3, 1, 3}, {273, 4, 1, 8},

@@ -3,6 +3,7 @@
 #include "PlatformTestEnv.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,9 @@ TEST(RunningMarker, StaleOrDamagedMarkersDoNotCount) {
         EXPECT_TRUE(marker.Delete()) << text; // a stale marker may go
         EXPECT_FALSE(test::FileExists(marker.Path()));
     }
+    // A pipe in the marker's place counts as no marker, at once.
+    ASSERT_EQ(mkfifo(marker.Path().c_str(), 0600), 0);
+    EXPECT_FALSE(marker.Exists());
 }
 
 TEST(RunningMarker, AnotherLiveOwnersMarkerCountsAndStays) {
