@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The viewer window's speed under Xvfb at 1280x800:
+# The viewer window's speed and memory under Xvfb at 1280x800:
 #
-#  1. start-up to the first painted 4000x3000 JPEG, fitted to the window,
-#     against feh showing the same file scaled down to its window. Both
-#     programs quit right after showing it (Lumora through its start-up probe,
-#     feh after a 10 ms slide delay on its only slide), and both are timed from launch
-#     to exit, interleaved, REPS times; the medians and their ratio are printed.
+#  1. start-up to the first painted 4000x3000 picture (12 megapixels), fitted
+#     to the window, as JPEG, PNG, TIFF (deflate) and BMP, against feh showing
+#     the same file scaled down to its window. Both programs quit right after
+#     showing it (Lumora through its start-up probe, feh after a 10 ms slide
+#     delay on its only slide), and both are timed from launch to exit,
+#     interleaved, REPS times; the medians of time and peak memory (resident
+#     set, /usr/bin/time) and their ratios are printed.
 #  2. stepping with the Next command (PgDn) through a list of 30 such JPEGs:
 #     the time from the command to the painted next picture, median over the
 #     steps.
@@ -15,8 +17,9 @@
 #
 # Pictures are made once with ImageMagick and kept in BENCH_DIR (default
 # /tmp/lumora-bench-viewer). Lumora is built in Release in BUILD (default
-# build-release). Exit status 1 when the start-up ratio is above
-# STARTUP_LIMIT (1.0) or the median step above STEP_LIMIT (0.25 s).
+# build-release). Exit status 1 when a start-up time ratio is above
+# STARTUP_LIMIT (1.0), a peak memory ratio above MEMORY_LIMIT (1.2) or the
+# median step above STEP_LIMIT (0.25 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +27,7 @@ REPS=${REPS:-7}
 BUILD=${BUILD:-build-release}
 WORK=${BENCH_DIR:-/tmp/lumora-bench-viewer}
 STARTUP_LIMIT=${STARTUP_LIMIT:-1.0}
+MEMORY_LIMIT=${MEMORY_LIMIT:-1.2}
 STEP_LIMIT=${STEP_LIMIT:-0.25}
 IM=/usr/bin/convert
 
@@ -40,6 +44,18 @@ if [ -z "${LUMORA_BENCH_UNDER_XVFB:-}" ]; then
       mv "$WORK/pictures/.tmp.jpg" "$WORK/pictures/p$i.jpg"
     done
   fi
+  # The same picture as the first JPEG in the other formats the viewer reads at full size.
+  for format in png tif bmp; do
+    if [ ! -s "$WORK/photo.$format" ]; then
+      case $format in
+      tif) options=(-compress zip) ;;
+      bmp) options=(-type TrueColor) ;;
+      *) options=() ;;
+      esac
+      "$IM" "$WORK/pictures/p01.jpg" "${options[@]}" "$WORK/.tmp.$format"
+      mv "$WORK/.tmp.$format" "$WORK/photo.$format"
+    fi
+  done
   export LUMORA_BENCH_UNDER_XVFB=1
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
@@ -55,26 +71,51 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-: >"$SANDBOX/lumora" && : >"$SANDBOX/feh"
+PICTURES=("$PHOTO" "$WORK/photo.png" "$WORK/photo.tif" "$WORK/photo.bmp")
+for picture in "${PICTURES[@]}"; do
+  : >"$SANDBOX/$(basename "$picture").lumora" && : >"$SANDBOX/$(basename "$picture").feh"
+done
+# timed_run KEY COMMAND...: appends "seconds peak-KB" of one run to KEY's file.
+timed_run() {
+  local key=$1
+  shift
+  local t0 t1
+  t0=$(now)
+  /usr/bin/time -f %M -o "$SANDBOX/rss" "$@" >/dev/null 2>&1
+  t1=$(now)
+  echo "$(echo "$t1 - $t0" | bc -l) $(tail -1 "$SANDBOX/rss")" >>"$SANDBOX/$key"
+}
 for _ in $(seq "$REPS"); do
-  rm -rf "$XDG_CONFIG_HOME" "$SANDBOX/probe"
-  t0=$(now)
-  LUMORA_STARTUP_PROBE=$SANDBOX/probe "$LUMORA" "$PHOTO" >/dev/null 2>&1
-  t1=$(now)
-  grep -q '^painted_at=' "$SANDBOX/probe" || { echo "Lumora painted nothing" >&2; exit 1; }
-  echo "$t1 - $t0" | bc -l >>"$SANDBOX/lumora"
-
-  t0=$(now)
-  feh -D 0.01 --on-last-slide quit -g 1280x800 --scale-down "$PHOTO" >/dev/null 2>&1
-  t1=$(now)
-  echo "$t1 - $t0" | bc -l >>"$SANDBOX/feh"
+  for picture in "${PICTURES[@]}"; do
+    name=$(basename "$picture")
+    rm -rf "$XDG_CONFIG_HOME" "$SANDBOX/probe"
+    timed_run "$name.lumora" env LUMORA_STARTUP_PROBE="$SANDBOX/probe" "$LUMORA" "$picture"
+    grep -q '^painted_at=' "$SANDBOX/probe" || { echo "Lumora painted nothing of $name" >&2; exit 1; }
+    timed_run "$name.feh" feh -D 0.01 --on-last-slide quit -g 1280x800 --scale-down "$picture"
+  done
 done
 
-lumora=$(median <"$SANDBOX/lumora")
-feh=$(median <"$SANDBOX/feh")
-ratio=$(echo "$lumora / $feh" | bc -l)
-printf 'start-up to first paint, 4000x3000 JPEG fitted, median of %d:\n' "$REPS"
-printf '  Lumora %.3f s   feh %.3f s   ratio %.2f (limit %.2f)\n' "$lumora" "$feh" "$ratio" "$STARTUP_LIMIT"
+status=0
+printf 'start-up to first paint, 4000x3000 fitted, median of %d:\n' "$REPS"
+for picture in "${PICTURES[@]}"; do
+  name=$(basename "$picture")
+  lumora=$(cut -d' ' -f1 "$SANDBOX/$name.lumora" | median)
+  feh=$(cut -d' ' -f1 "$SANDBOX/$name.feh" | median)
+  lumora_kb=$(cut -d' ' -f2 "$SANDBOX/$name.lumora" | median)
+  feh_kb=$(cut -d' ' -f2 "$SANDBOX/$name.feh" | median)
+  ratio=$(echo "$lumora / $feh" | bc -l)
+  memory=$(echo "$lumora_kb / $feh_kb" | bc -l)
+  printf '  %-10s Lumora %.3f s %4d MiB   feh %.3f s %4d MiB   time ratio %.2f (limit %.2f)   memory ratio %.2f (limit %.2f)\n' \
+    "$name" "$lumora" "$((${lumora_kb%.*} / 1024))" "$feh" "$((${feh_kb%.*} / 1024))" "$ratio" "$STARTUP_LIMIT" "$memory" "$MEMORY_LIMIT"
+  if [ "$(echo "$ratio > $STARTUP_LIMIT" | bc -l)" = 1 ]; then
+    echo "  $name: start-up slower than $STARTUP_LIMIT x feh" >&2
+    status=1
+  fi
+  if [ "$(echo "$memory > $MEMORY_LIMIT" | bc -l)" = 1 ]; then
+    echo "  $name: peak memory above $MEMORY_LIMIT x feh's" >&2
+    status=1
+  fi
+done
 
 # Stepping: the list file is loaded as the bookmark list, then Next runs once per entry.
 ls "$WORK"/pictures/p*.jpg >"$SANDBOX/list.bxp"
@@ -87,11 +128,6 @@ slowest=$(sed -n 's/^step_seconds=//p' "$SANDBOX/steps" | sort -g | tail -1)
 printf 'Next (PgDn) to the painted picture, %d steps: median %.3f s, slowest %.3f s (limit %.2f)\n' \
   "$steps" "$step" "$slowest" "$STEP_LIMIT"
 
-status=0
-if [ "$(echo "$ratio > $STARTUP_LIMIT" | bc -l)" = 1 ]; then
-  echo "start-up slower than $STARTUP_LIMIT x feh" >&2
-  status=1
-fi
 if [ "$(echo "$step > $STEP_LIMIT" | bc -l)" = 1 ]; then
   echo "stepping slower than $STEP_LIMIT s per picture" >&2
   status=1

@@ -120,6 +120,11 @@ std::unique_ptr<TDibGraphic> IncreaseColors(const TDibGraphic& source, int bitsP
 // palette images go through 24 bits, and 1-bit images are sampled by
 // nearest neighbour and stay 1-bit (background: the nearer palette colour).
 std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle, uint32_t background);
+// The same, using up source: at other angles than quarter turns its rows'
+// memory is given back while the turned picture is filled, so the two are
+// never both held whole.
+std::unique_ptr<TDibGraphic> RotateImage(std::unique_ptr<TDibGraphic> source, int angle,
+                                         uint32_t background);
 
 // The size RotateImage gives a width × height picture for angle.
 void RotatedSize(int width, int height, int angle, int& rotatedWidth, int& rotatedHeight);

@@ -4,8 +4,13 @@
 #include "image/ImageOps.h"
 #include "image/ImageOpsRows.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -84,15 +89,91 @@ TRotation MakeRotation(int sw, int sh, int tw, int th, int angle) {
     return r;
 }
 
+// Hands the memory of source rows back to the system once no target row
+// still to come reads them, so that a large source and its rotated copy do
+// not both stay resident. The rows' contents are lost: only for a source
+// that is thrown away afterwards.
+class RowReleaser {
+public:
+    RowReleaser(TDibGraphic& source, const TRotation& r, int targetWidth)
+        : source_(source), r_(r), lastColumn_(targetWidth - 1), low_(0),
+          high_(source.Height() - 1) {}
+
+    // Called before target row y is computed.
+    void Before(int y) {
+        if (y == 0 || y % 16 != 0) return;
+        // A target row is a straight line through the source; the rows it
+        // reads are those of its part inside the source (widened by the
+        // bilinear taps and a margin for rounding). As the target rows go
+        // down, that part sweeps the source down when cos ≥ 0 and up
+        // otherwise, so what lies behind it is never read again.
+        int64_t fx, fy;
+        r_.RowStart(y, fx, fy);
+        constexpr double One = 4294967296.0, Margin = 3;
+        const double sx = double(fx) / One, sy = double(fy) / One;
+        const double dx = double(r_.stepX) / One, dy = double(r_.stepY) / One;
+        double from = 0, to = lastColumn_;
+        auto clip = [&](double start, double step, double size) {
+            const double low = -1 - Margin, high = size + Margin;
+            if (std::fabs(step) < 1e-12) {
+                if (start < low || start > high) to = -1;
+                return;
+            }
+            double a = (low - start) / step, b = (high - start) / step;
+            if (a > b) std::swap(a, b);
+            from = std::max(from, a);
+            to = std::min(to, b);
+        };
+        clip(sx, dx, source_.Width());
+        clip(sy, dy, source_.Height());
+        if (from > to) return; // this row reads nothing of the source
+        const double ya = sy + from * dy, yb = sy + to * dy;
+        const double first = std::floor(std::min(ya, yb)) - Margin,
+                     last = std::floor(std::max(ya, yb)) + 1 + Margin;
+        if (r_.cosA >= 0)
+            ReleaseTop(int(std::clamp<double>(first, 0, source_.Height())));
+        else
+            ReleaseBottom(int(std::clamp<double>(last, -1, source_.Height() - 1)));
+    }
+
+private:
+    // Rows [low_, to) (counted from the top) are not needed any more.
+    void ReleaseTop(int to) {
+        if (to <= low_) return;
+        // Bottom-up storage: the top rows are at the end of the block.
+        Release(source_.ScanLine(to - 1), source_.ScanLine(low_) + source_.Stride());
+        low_ = to;
+    }
+    // Rows (from, high_] are not needed any more.
+    void ReleaseBottom(int from) {
+        if (from >= high_) return;
+        Release(source_.ScanLine(high_), source_.ScanLine(from + 1) + source_.Stride());
+        high_ = from;
+    }
+    static void Release(uint8_t* begin, uint8_t* end) {
+        static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        const uintptr_t from = (uintptr_t(begin) + page - 1) & ~(page - 1);
+        const uintptr_t to = uintptr_t(end) & ~(page - 1);
+        // Only whole pages inside the rows; failing is harmless (the memory stays).
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_DONTNEED);
+    }
+
+    TDibGraphic& source_;
+    const TRotation& r_;
+    int lastColumn_, low_, high_;
+};
+
 // Bilinear rotation of a 1- or 3-channel raster; taps outside the source
-// count as the background, so the edges blend into it.
+// count as the background, so the edges blend into it. With a releaser the
+// source rows are given back as the rows that read them are done.
 template <int C>
 void RotateBilinear(const TDibGraphic& source, TDibGraphic& target, const TRotation& r,
-                    const uint8_t* background) {
+                    const uint8_t* background, RowReleaser* releaser = nullptr) {
     const int sw = source.Width(), sh = source.Height(), tw = target.Width(), th = target.Height();
     const uint8_t* top = source.ScanLine(0);
     const ptrdiff_t down = -ptrdiff_t(source.Stride());
     for (int y = 0; y < th; ++y) {
+        if (releaser) releaser->Before(y);
         uint8_t* out = target.ScanLine(y);
         int64_t fx, fy;
         r.RowStart(y, fx, fy);
@@ -176,8 +257,12 @@ void RotatedSize(int width, int height, int angle, int& rotatedWidth, int& rotat
     if (rotatedHeight < 1) rotatedHeight = 1;
 }
 
-std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle,
-                                         uint32_t background) {
+namespace {
+
+// The rotation of both entry points; `consumed` is the source when its rows
+// may be given back while the target is filled.
+std::unique_ptr<TDibGraphic> Rotate(const TDibGraphic& source, int angle, uint32_t background,
+                                    std::unique_ptr<TDibGraphic> consumed) {
     CheckNotEmpty(source);
     const int a = NormalAngle(angle);
     int tw, th;
@@ -210,16 +295,36 @@ std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle,
     std::unique_ptr<TDibGraphic> holder;
     const TDibGraphic& direct = AsDirect(source, holder);
     auto target = NewLike(source, tw, th, gray ? ifGray8 : ifRGB24, nullptr);
+    // A converted copy is all that is read from here on.
+    if (holder) consumed.reset();
+    TDibGraphic* releasable = holder ? holder.get() : consumed.get();
+    std::optional<RowReleaser> releaser;
+    if (releasable) releaser.emplace(*releasable, r, tw);
+    RowReleaser* release = releaser ? &*releaser : nullptr;
     const uint8_t blue = uint8_t(background), green = uint8_t(background >> 8),
                   red = uint8_t(background >> 16);
     if (gray) {
         const uint8_t bg[1] = {Luma(red, green, blue)};
-        RotateBilinear<1>(direct, *target, r, bg);
+        RotateBilinear<1>(direct, *target, r, bg, release);
     } else {
         const uint8_t bg[3] = {blue, green, red};
-        RotateBilinear<3>(direct, *target, r, bg);
+        RotateBilinear<3>(direct, *target, r, bg, release);
     }
     return target;
+}
+
+} // namespace
+
+std::unique_ptr<TDibGraphic> RotateImage(const TDibGraphic& source, int angle,
+                                         uint32_t background) {
+    return Rotate(source, angle, background, nullptr);
+}
+
+std::unique_ptr<TDibGraphic> RotateImage(std::unique_ptr<TDibGraphic> source, int angle,
+                                         uint32_t background) {
+    if (!source) throw EZudeveraError("The image is empty");
+    const TDibGraphic& view = *source;
+    return Rotate(view, angle, background, std::move(source));
 }
 
 } // namespace lumora

@@ -571,6 +571,12 @@ void TTiffGraphic::WriteTiff(TStream& stream, bool append) {
          TIFFSetField(tif, TIFFTAG_DATETIME, dateTime.c_str()) &&
          TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
          TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(XDpi())) && TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(YDpi()));
+    // Deflate packs smooth grey and colour pictures far better when each
+    // sample is stored as its difference to the one on its left. Palette
+    // indices have no order, so they are stored as they are.
+    if (ok && (compression_ == tcZLib || compression_ == tcZLibAdobe) && bitsPerSample == 8 &&
+        photometric != PHOTOMETRIC_PALETTE)
+        ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (ok && (compression_ == tcFaxG3 || compression_ == tcFaxG3_2D))
         ok = TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t(compression_ == tcFaxG3_2D ? GROUP3OPT_2DENCODING : 0));
     if (ok && photometric == PHOTOMETRIC_PALETTE) {

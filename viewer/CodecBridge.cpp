@@ -37,8 +37,9 @@ std::optional<TiffHeader> QueryTiffHeader(const std::string& path) {
     try {
         TTiffGraphic tiff;
         tiff.LoadPage(path, -1);
-        TMemoryStream file;
-        file.LoadFromFile(path);
+        // Counting the pages walks the directory chain only; the file is
+        // not read as a whole.
+        TFileStream file(path, FileMode::OpenRead);
         return TiffHeader{tiff.InfoWidth(), tiff.InfoHeight(), tiff.InfoBitsPerPixel(),
                           tiff.InfoCompressionTag(), tiff.GetImageCount(file)};
     } catch (const std::exception&) {

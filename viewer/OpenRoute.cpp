@@ -47,16 +47,15 @@ int64_t ImageSizeEstimate(int64_t width, int64_t height, int depth, const Displa
     return bytes / 4096 * 4096;
 }
 
+uint32_t PictureBackground(uint32_t setting) {
+    if (setting & 0x80000000u) return 0xFFFFFF;
+    return MakeColor(uint8_t(setting), uint8_t(setting >> 8), uint8_t(setting >> 16));
+}
+
 namespace {
 
 constexpr size_t MaxScriptLines = 1'000'000;
 constexpr off_t MaxScriptBytes = 64 << 20;
-
-// The settings' background colour as a raster colour (system colours: white).
-uint32_t BackgroundColor(uint32_t setting) {
-    if (setting & 0x80000000u) return 0xFFFFFF;
-    return MakeColor(uint8_t(setting), uint8_t(setting >> 8), uint8_t(setting >> 16));
-}
 
 std::vector<std::string> ReadScriptLines(const std::string& path) {
     std::vector<std::string> lines;
@@ -289,6 +288,7 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadBmp() {
         if (c_.clearUndo) c_.clearUndo();
         if (c_.clearClipboard) c_.clearClipboard();
         try {
+            if (auto ahead = c_.readAhead->Take(path, ReadAheadKind::Bmp, 0)) return ahead;
             return LoadFile<TBmpGraphic>(path);
         } catch (const std::exception&) {
             // the library and the codec get their turn below
@@ -310,7 +310,9 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadWithCodec(bool multiPage, int page)
         return tga->BitCount() > 8 ? std::move(tga) : ThroughLibrary(std::move(tga));
     }
     if (ext == ".PNG") {
-        auto png = LoadPng(path, BackgroundColor(c_.Live().BackColor));
+        const uint32_t background = PictureBackground(c_.Live().BackColor);
+        auto png = c_.readAhead->Take(path, ReadAheadKind::Png, background);
+        if (!png) png = LoadPng(path, background);
         if (png->BitCount() == 24 && int64_t(png->Width()) * png->Height() > 128 * 128) return png;
         return ThroughLibrary(std::move(png));
     }
@@ -322,7 +324,8 @@ std::unique_ptr<TDibGraphic> TOpenRoute::LoadWithCodec(bool multiPage, int page)
     }
     if (ext == ".PSD") return LoadFile<TPSDGraphic>(path);
     if (ext == ".TIF" && !doc.MarkedForLibrary) {
-        auto tiff = LoadTiff(path);
+        auto tiff = c_.readAhead->Take(path, ReadAheadKind::Tiff, 0);
+        if (!tiff) tiff = LoadTiff(path);
         return tiff->BitCount() > 8 ? std::move(tiff) : ThroughLibrary(std::move(tiff));
     }
     if (!multiPage) return nullptr;
@@ -369,6 +372,8 @@ bool TOpenRoute::OpenImage() {
     } catch (const std::exception&) {
         picture.reset();
     }
+    // A read-ahead is for the first picture opened only.
+    c_.readAhead->Drop();
 
     if (!picture || picture->Empty()) {
         // The previous picture stays, and so does its information.

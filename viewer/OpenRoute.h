@@ -15,6 +15,10 @@ namespace lumora {
 // Above this estimate BMP files are read straight from the file.
 inline constexpr int64_t LargeImageBytes = 16384000;
 
+// The colour behind transparent PNG pixels for the background colour
+// setting (system colours: white).
+uint32_t PictureBackground(uint32_t setting);
+
 enum class CloseControl { Other, OpenButton };
 
 enum PageTag : int { PageFirst = 0, PageNext = 1, PagePrevious = -1, PageLast = 999 };

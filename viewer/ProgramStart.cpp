@@ -57,6 +57,9 @@ void TProgramStart::TakeCommandLine(const std::vector<std::string>& parameters) 
     if (IsJpegName(path)) {
         ImageInfoOptions options{.photoCdStep = c_.Live().PhotoCdStep, .startingUp = true};
         openAtActivation_ = ReadImageInfo(path, doc, c_.library, options) > 0;
+    } else {
+        // Opened shortly after activation: decode it meanwhile.
+        c_.readAhead->Start(path, PictureBackground(c_.Live().BackColor));
     }
 }
 

@@ -17,8 +17,9 @@
 namespace lumora {
 
 inline constexpr const char* ApplicationTitle = "Lumora Picture Explorer";
-// Delay of the deferred open of a command-line file, and the extra wait before a script plays.
-inline constexpr int DeferredOpenMs = 100;
+// Delay of the deferred open of a command-line file (none: it opens as soon as
+// the shown window has handled its pending events), and the extra wait before a script plays.
+inline constexpr int DeferredOpenMs = 0;
 inline constexpr int ScriptStartWaitMs = 333;
 
 // Program start before any window: the settings records are read, then the

@@ -6,6 +6,7 @@
 #include "platform/Prompts.h"
 #include "platform/TempFile.h"
 #include "viewer/ImagingLibrary.h"
+#include "viewer/ReadAhead.h"
 #include "viewer/ViewerDocument.h"
 #include "viewer/ViewerServices.h"
 #include "viewer/ViewerSettings.h"
@@ -56,6 +57,8 @@ struct ViewerContext {
     DisplayInfo display{};
     ViewerState state{};
     platform::TempPrefix tempPrefix{0};
+    // The command-line picture being decoded while the window is built.
+    std::shared_ptr<TReadAhead> readAhead = std::make_shared<TReadAhead>();
 
     // Hooks to the rest of the viewer: clear the undo data (OpenImage), clear
     // the clipboard and the scratch images, apply the view gamma to a

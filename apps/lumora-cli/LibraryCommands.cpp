@@ -3,6 +3,7 @@
 #include "common/ExtensionList.h"
 #include "common/TextFormat.h"
 #include "image/DcxReader.h"
+#include "image/ImageOps.h"
 #include "image/ImagingLibrary.h"
 #include "image/PhotoCd.h"
 #include "image/TiffGraphic.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace lumora::cli {
 
@@ -181,6 +183,7 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
 
     // The operation, checked before any file is touched.
     std::function<ImgHandle(ImgHandle&)> operation;
+    std::optional<int> turn; // rotate: hundredths of a degree counter-clockwise
     if (command == "resize") {
         int width = 0, height = 0;
         if (!ParseWhole(positional[0], width, 1, 65535) || !ParseWhole(positional[1], height, 1, 65535))
@@ -193,7 +196,7 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
         // The library turns counter-clockwise in hundredths of a degree.
         long hundredths = std::lround(degrees * 100.0) % 36000;
         int angle = int((36000 - hundredths) % 36000);
-        operation = [=](ImgHandle& h) { return ImgRotate(h.get(), angle, background); };
+        turn = angle;
     } else if (command == "mirror") {
         const std::string& axis = positional[0];
         if (axis != "h" && axis != "v") return exitCode = misuse("mirror needs h or v"), true;
@@ -217,14 +220,22 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
         failedFile = output;
         WriterFor(output);
         failedFile = input;
-        ImgHandle source = ImgFromGraphic(LoadInput(input, page));
-        if (!source) LibraryFailure();
-        ImgHandle result = operation(source);
-        if (!result) LibraryFailure();
-        TDibGraphic picture;
-        if (!ImgGetImage(result.get(), picture)) LibraryFailure();
+        std::unique_ptr<TDibGraphic> picture = LoadInput(input, page);
+        if (turn) {
+            // The loaded picture is used up while it is turned, so a large
+            // picture and its turned copy are not both held whole.
+            picture = RotateImage(std::move(picture), *turn, background);
+        } else {
+            ImgHandle source = ImgFromGraphic(std::move(picture));
+            if (!source) LibraryFailure();
+            ImgHandle result = operation(source);
+            if (!result) LibraryFailure();
+            source = ImgHandle(); // given back before the result is copied out
+            picture = std::make_unique<TDibGraphic>();
+            if (!ImgGetImage(result.get(), *picture)) LibraryFailure();
+        }
         failedFile = output;
-        SaveImageFile(picture, output, options);
+        SaveImageFile(*picture, output, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", failedFile.c_str(), e.what());
         exitCode = 1;

@@ -2,6 +2,7 @@
 // the permissions of new and replaced files, signals during a write, and the
 // temporary files that dead processes left behind.
 #include "common/AtomicFile.h"
+#include "common/ExitCleanup.h"
 #include "common/Stream.h"
 #include "support/TestSupport.h"
 
@@ -237,6 +238,24 @@ TEST(AtomicFile, ExitSignalsDuringAWriteLeaveNoTemporaryFile) {
         EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"big.png"}));
         EXPECT_EQ(Text(target), "old");
     }
+}
+
+TEST(ExitCleanup, AForkedChildEndedBySignalLeavesItsParentsFiles) {
+    TempDir dir;
+    const std::string path = dir.File("parent.tmp");
+    WriteFileBytes(path, {1});
+    ExitCleanupEntry entry(path);
+    ASSERT_TRUE(entry.Registered());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        raise(SIGTERM);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(FileExists(path));
 }
 
 TEST(AtomicFile, RemovesOnlyStaleTemporaryFilesOfDeadProcesses) {

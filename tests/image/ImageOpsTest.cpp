@@ -166,6 +166,23 @@ TEST(ImageOps, FreeRotationBoundsAndGeometry) {
     EXPECT_EQ(rb->GetPixelIndex(rb->Width() / 2, rb->Height() / 2), 0);
 }
 
+TEST(ImageOps, RotatingAPictureItUsesUpGivesTheSamePixels) {
+    // Large enough that whole pages of source rows are given back while the
+    // target is filled; random pixels, so a row read after it was given back
+    // (it reads as zeros) shows. Angles in every quadrant, both sweep directions.
+    const int angles[] = {3300, -3300, 4500, 8999, 9001, 15000, 21250, 30000, 35999, 9000};
+    for (TImageFormat f : {ifRGB24, ifGray8, ifColor8, ifBW}) {
+        for (int angle : angles) {
+            SCOPED_TRACE(ImageFormatText(f) + " at " + std::to_string(angle));
+            auto source = RandomImage(f, 701, 433, unsigned(angle));
+            auto expected = RotateImage(*source, angle, MakeColor(10, 200, 30));
+            auto used = RotateImage(std::move(source), angle, MakeColor(10, 200, 30));
+            EXPECT_TRUE(SamePixels(*used, *expected));
+        }
+    }
+    EXPECT_THROW(RotateImage(std::unique_ptr<TDibGraphic>(), 3300, 0), EZudeveraError);
+}
+
 TEST(ImageOps, SmoothScalingAveragesAreas) {
     // A constant stays constant, shrinking and enlarging, at odd ratios.
     TDibGraphic flat;

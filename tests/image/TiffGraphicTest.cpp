@@ -98,6 +98,7 @@ std::unique_ptr<TTiffGraphic> Load(const std::vector<uint8_t>& bytes, int index 
 // Tag values of the first directory, read back with libtiff.
 struct WrittenTags {
     uint16_t compression = 0, photometric = 0, bitsPerSample = 0, samples = 0, unit = 0;
+    uint16_t predictor = PREDICTOR_NONE;
     uint32_t rowsPerStrip = 0, t4Options = 0;
     float xRes = 0, yRes = 0;
     std::string software, dateTime;
@@ -118,6 +119,7 @@ WrittenTags ReadTags(const std::vector<uint8_t>& bytes) {
     TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &t.samples);
     TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &t.rowsPerStrip);
     TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &t.t4Options);
+    TIFFGetField(tif, TIFFTAG_PREDICTOR, &t.predictor); // only deflate and LZW files have one
     TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &t.unit);
     TIFFGetField(tif, TIFFTAG_XRESOLUTION, &t.xRes);
     TIFFGetField(tif, TIFFTAG_YRESOLUTION, &t.yRes);
@@ -213,6 +215,11 @@ TEST(TiffGraphic, EveryCompressionRoundTripsEveryFormatItAccepts) {
             EXPECT_EQ(tags.compression, c.tag);
             EXPECT_EQ(tags.rowsPerStrip, c.rowsPerStrip);
             EXPECT_EQ(tags.t4Options, c.code == tcFaxG3_2D ? 1u : 0u);
+            // Deflate stores grey and colour samples as differences; palette
+            // indices and the other compressions store them as they are.
+            const bool differenced = (c.code == tcZLib || c.code == tcZLibAdobe) &&
+                                     (format == ifGray8 || format == ifRGB24);
+            EXPECT_EQ(tags.predictor, differenced ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "viewer/ui/PictureControl.h"
 
+#include "image/ImageOps.h"
 #include "platform/qt/QtImage.h"
 #include "viewer/Viewer.h"
 
@@ -123,15 +124,26 @@ const QPixmap* TPix::ScaledCopy(const ViewLayout& layout) {
     if (version == scaledVersion_ && layout.Display == scaledSize_ && !scaled_.isNull())
         return &scaled_;
     if (int64_t(layout.Display.Width) * layout.Display.Height > MaxScaledCopyPixels) return nullptr;
+    // At real size the rows are drawn as they are stored.
+    if (layout.Display.Width == image.Width() && layout.Display.Height == image.Height())
+        return nullptr;
     const QImage stored = platform::StoredRowsImage(image);
     if (stored.isNull()) return nullptr;
     // Enlarged pictures keep sharp pixels; reduced ones are smoothed. The
     // stored rows are scaled first and turned the right way up afterwards,
     // so only the scaled size is ever copied.
     const bool enlarge = layout.Display.Width >= image.Width();
-    QImage scaled =
-        stored.scaled(layout.Display.Width, layout.Display.Height, Qt::IgnoreAspectRatio,
-                      enlarge ? Qt::FastTransformation : Qt::SmoothTransformation);
+    QImage scaled;
+    std::unique_ptr<TDibGraphic> reduced;
+    if (enlarge) {
+        scaled = stored.scaled(layout.Display.Width, layout.Display.Height, Qt::IgnoreAspectRatio,
+                               Qt::FastTransformation);
+    } else {
+        // Reduced by area averaging straight from the raster: Qt's smooth
+        // scaling would first convert the whole picture to 32 bits.
+        reduced = ScaleImage(image, layout.Display.Width, layout.Display.Height, sfSmooth);
+        scaled = platform::StoredRowsImage(*reduced);
+    }
     scaled_ = QPixmap::fromImage(scaled.mirrored(false, true));
     scaledVersion_ = version;
     scaledSize_ = layout.Display;
