@@ -311,7 +311,7 @@ TEST(ViewerTest, OnePhotoWalksItsFolderAndSeveralChosenKeepTheirOrder) {
     // The walk switch and the size limit are kept beside the records.
     settings.WalkFolder = false;
     settings.SetMaxMegapixels(900);
-    viewer.FormClose({0, 0, 640, 480});
+    viewer.FormClose({0, 0, 640, 480}, {0, 0, 1920, 1080});
     ProgramSettings again(24);
     again.LoadSettings(store);
     again.ApplyViewerSettings(store, false);
