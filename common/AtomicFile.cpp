@@ -258,11 +258,14 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
     }
     if (replacing) {
         // The replacement is the same file to its users: same owner, group and
-        // permissions (set-id bits are dropped, as any write drops them).
+        // permissions (set-id bits are dropped, as any write drops them). When
+        // the group cannot be kept, the group's rights are not handed to ours.
+        mode_t mode = st.st_mode & 01777;
         if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-            ::fchown(temp.fd, st.st_uid, st.st_gid) != 0)
-            (void)::fchown(temp.fd, uid_t(-1), st.st_gid);
-        ::fchmod(temp.fd, st.st_mode & 01777);
+            ::fchown(temp.fd, st.st_uid, st.st_gid) != 0 &&
+            ::fchown(temp.fd, uid_t(-1), st.st_gid) != 0)
+            mode &= ~mode_t(070);
+        ::fchmod(temp.fd, mode);
     }
 
     FdStream stream(temp.fd);

@@ -26,7 +26,8 @@ class TStream;
 // - a file that cannot be opened for writing, or that has no write permission
 //   bit at all, is refused ("Permission denied") and left untouched;
 // - a replaced file keeps its permission bits, owner and group (as far as the
-//   process may set them); a new file gets 0666 & ~umask.
+//   process may set them; a group it cannot keep gets no rights through the
+//   new file); a new file gets 0666 & ~umask.
 //
 // The temporary file is named ".NAME.lumora-PID-XXXXXX". It is removed when
 // SIGINT, SIGTERM or SIGHUP ends the process during the write, and files of

@@ -18,6 +18,7 @@ enum SlotState : int { Free = 0, Claimed = 1, Live = 2 };
 
 struct Slot {
     std::atomic<int> state{Free};
+    pid_t owner = 0; // a child forked meanwhile leaves its parent's files alone
     char path[MaxPathBytes];
 };
 
@@ -30,7 +31,8 @@ constexpr int ExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 extern "C" void RemoveLiveFilesAndEnd(int signal) {
     const int savedErrno = errno;
     for (Slot& slot : slots)
-        if (slot.state.load(std::memory_order_acquire) == Live) ::unlink(slot.path);
+        if (slot.state.load(std::memory_order_acquire) == Live && slot.owner == ::getpid())
+            ::unlink(slot.path);
     // SA_RESETHAND has put the default action back and SA_NODEFER leaves the
     // signal unblocked, so this ends the process the way the signal would have.
     ::raise(signal);
@@ -64,6 +66,7 @@ bool ExitCleanupEntry::Register(const std::string& path) noexcept {
         if (!slots[i].state.compare_exchange_strong(expected, Claimed, std::memory_order_acquire))
             continue;
         std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+        slots[i].owner = ::getpid();
         slots[i].state.store(Live, std::memory_order_release);
         slot_ = i;
         return true;

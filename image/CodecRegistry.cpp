@@ -148,11 +148,17 @@ TImageFileInfo JpegInfo(const std::string& path) {
     return {info.width, info.height, info.bitsPerPixel, 1};
 }
 
-std::unique_ptr<TDibGraphic> LoadJpeg(const std::string& path, std::unique_ptr<TDibGraphic> target) {
+std::unique_ptr<TDibGraphic> DecodeJpeg(const std::string& path, std::unique_ptr<TDibGraphic> target,
+                                        std::string* damage) {
     if (!target) target = std::make_unique<TDibGraphic>();
     TJpegImage jpeg;
-    jpeg.DecodeFile(path, *target); // a truncated file still shows what it holds
+    // A truncated file still shows what it holds; the decoder says what it read past.
+    if (jpeg.DecodeFile(path, *target) == JpegStatusWarnings && damage) *damage = jpeg.FirstWarning();
     return target;
+}
+
+std::unique_ptr<TDibGraphic> LoadJpeg(const std::string& path, std::unique_ptr<TDibGraphic> target) {
+    return DecodeJpeg(path, std::move(target), nullptr);
 }
 
 void SaveJpeg(TDibGraphic& image, const std::string& path, const TImageSaveOptions& options) {
@@ -245,6 +251,14 @@ TImageFileInfo ReadImageFileInfo(const std::string& path) {
 
 std::unique_ptr<TDibGraphic> LoadImageFile(const std::string& path, std::unique_ptr<TDibGraphic> target) {
     return ReaderFor(path).load(path, std::move(target));
+}
+
+std::unique_ptr<TDibGraphic> LoadImageFileReporting(const std::string& path, std::string& damage,
+                                                    std::unique_ptr<TDibGraphic> target) {
+    damage.clear();
+    const TImageCodec& codec = ReaderFor(path);
+    if (codec.load == LoadJpeg) return DecodeJpeg(path, std::move(target), &damage);
+    return codec.load(path, std::move(target));
 }
 
 std::unique_ptr<TDibGraphic> LoadImageFilePage(const std::string& path, int page) {

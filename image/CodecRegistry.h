@@ -77,6 +77,12 @@ TImageFileInfo ReadImageFileInfo(const std::string& path);
 // Reads path with its reader; target as for TImageCodec::load.
 std::unique_ptr<TDibGraphic> LoadImageFile(const std::string& path, std::unique_ptr<TDibGraphic> target = nullptr);
 
+// LoadImageFile that also tells what the reader read past: a truncated or
+// damaged JPEG still gives the picture it holds, and damage gets the
+// decoder's first warning ("Premature end of JPEG file"); "" for a whole file.
+std::unique_ptr<TDibGraphic> LoadImageFileReporting(const std::string& path, std::string& damage,
+                                                    std::unique_ptr<TDibGraphic> target = nullptr);
+
 // Reads page `page` (from 1) of path; page 1 is LoadImageFile. Formats with
 // one page fail with "The %s format does not support multiple images".
 std::unique_ptr<TDibGraphic> LoadImageFilePage(const std::string& path, int page);

@@ -432,13 +432,20 @@ const TCommand* FindCommand(const std::string& name) {
 
 } // namespace
 
-TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image,
-                                TBatchSession& session) {
+TBatchOutcome CheckEditingCommand(const TBatchLine& line) {
     const TCommand* command = FindCommand(line.Command);
     if (!command) return TBatchOutcome::Unknown;
     if (!line.Valid || line.HasText) return TBatchOutcome::Skipped;
     if (!command->A.Holds(line.A) || !command->B.Holds(line.B) || !command->C.Holds(line.C))
         return TBatchOutcome::OutOfRange;
+    return TBatchOutcome::Done;
+}
+
+TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image,
+                                TBatchSession& session) {
+    const TBatchOutcome check = CheckEditingCommand(line);
+    if (check != TBatchOutcome::Done) return check;
+    const TCommand* command = FindCommand(line.Command);
     ForceRGB24(image);
     if (image.Empty() || image.ImageFormat() != ifRGB24) return TBatchOutcome::Failed;
     session.State.V1 = line.A;

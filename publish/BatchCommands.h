@@ -33,6 +33,10 @@ struct TBatchSession {
 // V1..V3 take the line's arguments, then the command runs.
 TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image, TBatchSession& session);
 
+// What RunEditingCommand would make of line, without running it: Done for a
+// line it would carry out, else Unknown, Skipped or OutOfRange.
+TBatchOutcome CheckEditingCommand(const TBatchLine& line);
+
 // Parses and runs a line.
 TBatchOutcome RunEditingLine(const std::string& line, TDibGraphic& image, TBatchSession& session);
 

@@ -88,8 +88,39 @@ const char* TOpenRoute::OpenFilter() {
 }
 
 int TOpenRoute::JpegScale(int width, int height) const {
-    if (c_.state.halfResolutionJpeg) return 2;
-    return TJpegImage::FitToWindowScale(width, height, c_.state.areaWidth, c_.state.areaHeight);
+    const ViewerState& s = c_.state;
+    if (s.halfResolutionJpeg) return 2;
+    const bool adjusted = c_.Live().AutoSize && !s.fullScreen && !s.slideshowRunning &&
+                          s.screenAreaWidth > 0 && s.screenAreaHeight > 0;
+    return adjusted
+               ? TJpegImage::FitToWindowScale(width, height, s.screenAreaWidth, s.screenAreaHeight)
+               : TJpegImage::FitToWindowScale(width, height, s.areaWidth, s.areaHeight);
+}
+
+bool TOpenRoute::RedecodeJpeg(int scale) {
+    TViewerDocument& doc = c_.doc;
+    if (!doc.JpegReduced || scale >= doc.JpegScale || doc.ImageModified ||
+        !IsJpegName(doc.CurrentFile) || doc.Image().Empty())
+        return false;
+    const bool gray = doc.Image().BitCount() == 8;
+    TJpegImage jpeg;
+    jpeg.SetScale(scale);
+    if (c_.display.PaletteDisplay()) jpeg.SetQuantize(236, c_.Live().JpegPalette);
+    auto picture = std::make_unique<TDibGraphic>();
+    try {
+        jpeg.DecodeFile(doc.CurrentFile, *picture);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // The file may have been replaced since it was opened.
+    if (picture->Empty() || jpeg.InfoWidth() != doc.ImageWidth ||
+        jpeg.InfoHeight() != doc.ImageHeight || (picture->BitCount() == 8) != gray)
+        return false;
+    if (c_.state.viewGamma != 100 && c_.applyViewGamma) c_.applyViewGamma(*picture);
+    doc.JpegScale = jpeg.Scale();
+    doc.JpegReduced = jpeg.Scale() > 1;
+    doc.SetFinerDecode(std::move(picture));
+    return true;
 }
 
 Button TOpenRoute::CloseNow(CloseControl control) {

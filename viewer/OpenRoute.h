@@ -49,8 +49,15 @@ public:
     // Asks before a modified picture is discarded: Yes or No.
     platform::Button CloseNow(CloseControl control = CloseControl::Other);
 
-    // The JPEG decode scale for a picture in the current picture area.
+    // The JPEG decode scale for a picture about to be opened: for the area it
+    // will be shown in, which is the screen's free area when the window is
+    // sized to each picture (AutoSize), else the current picture area.
     int JpegScale(int width, int height) const;
+
+    // Decodes the shown JPEG again at scale (1, 2, 4, 8) into the viewer
+    // image, without touching the view. Only for an unmodified reduced
+    // decode and a finer scale; false when nothing was done or it failed.
+    bool RedecodeJpeg(int scale);
 
     static const char* OpenFilter();
 

@@ -2,6 +2,7 @@
 #include "viewer/ViewGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace lumora {
@@ -30,6 +31,11 @@ int32_t SnapDown(int32_t v, int32_t step) {
 
 int64_t ScaleDown(int64_t v, int64_t num, int64_t den) {
     return den > 0 ? v * num / den : 0;
+}
+
+ViewSize Magnified(ViewSize picture, int32_t percent) {
+    return {Narrow(PercentOfRoundEven(std::max(picture.Width, 0), percent)),
+            Narrow(PercentOfRoundEven(std::max(picture.Height, 0), percent))};
 }
 
 } // namespace
@@ -96,19 +102,75 @@ void ViewGeometry::ResetAfterOpen() {
     zoom_ = 100;
     SelectHandTool();
     layout_.Position = {0, 0};
+    // A new picture starts at its top-left corner.
+    layout_.Range = {0, 0};
+    focus_.reset();
+}
+
+int32_t ViewGeometry::FittedPercent() const {
+    const ViewSize& d = layout_.Display;
+    const ViewSize& p = layout_.Picture;
+    // The longer side gives the finer ratio.
+    if (p.Width >= p.Height && p.Width > 0) return std::max(MulDiv(d.Width, 100, p.Width), 1);
+    if (p.Height > 0) return std::max(MulDiv(d.Height, 100, p.Height), 1);
+    return 100;
+}
+
+void ViewGeometry::KeepPointAt(ViewPoint pointer) {
+    const ViewLayout& l = layout_;
+    if (l.Display.Width <= 0 || l.Display.Height <= 0) {
+        focus_.reset();
+        return;
+    }
+    Focus f;
+    f.Pointer = pointer;
+    f.X = std::clamp(double(int64_t(l.Position.X) + pointer.X - l.Origin.X) / l.Display.Width, 0.0,
+                     1.0);
+    f.Y = std::clamp(double(int64_t(l.Position.Y) + pointer.Y - l.Origin.Y) / l.Display.Height, 0.0,
+                     1.0);
+    focus_ = f;
+}
+
+void ViewGeometry::KeepCentre() {
+    KeepPointAt({layout_.Visible.Width / 2, layout_.Visible.Height / 2});
+    if (focus_) focus_->Centre = true;
+}
+
+bool ViewGeometry::LeaveFitByStep(bool in, std::optional<ViewPoint> pointer) {
+    const int32_t fitted = FittedPercent();
+    int32_t z = in ? (fitted / ZoomStep + 1) * ZoomStep : (fitted - 1) / ZoomStep * ZoomStep;
+    z = std::clamp(z, MinZoom, MaxZoom);
+    if (pointer)
+        KeepPointAt(*pointer);
+    else
+        KeepCentre();
+    fit_ = false;
+    zoom_ = z;
+    return true;
 }
 
 bool ViewGeometry::ZoomIn() {
     SelectHandTool();
-    if (fit_ || zoom_ >= MaxZoom) return false;
+    if (fit_) return LeaveFitByStep(true, std::nullopt);
+    if (zoom_ >= MaxZoom) return false;
     zoom_ += ZoomStep;
     return true;
 }
 
 bool ViewGeometry::ZoomOut() {
     SelectHandTool();
-    if (fit_ || zoom_ <= MinZoom) return false;
+    if (fit_) return LeaveFitByStep(false, std::nullopt);
+    if (zoom_ <= MinZoom) return false;
     zoom_ -= ZoomStep;
+    return true;
+}
+
+bool ViewGeometry::ZoomAt(bool in, ViewPoint pointer) {
+    SelectHandTool();
+    if (fit_) return LeaveFitByStep(in, pointer);
+    if (in ? zoom_ >= MaxZoom : zoom_ <= MinZoom) return false;
+    KeepPointAt(pointer);
+    zoom_ += in ? ZoomStep : -ZoomStep;
     return true;
 }
 
@@ -125,7 +187,13 @@ bool ViewGeometry::ZoomTo(int32_t dialogResult) {
 void ViewGeometry::ToggleFit() {
     SelectHandTool();
     fit_ = !fit_;
-    if (!fit_) zoom_ = 100;
+    if (!fit_) {
+        zoom_ = 100;
+        // What was in the middle of the fitted view stays in the middle.
+        KeepCentre();
+    } else {
+        focus_.reset();
+    }
 }
 
 bool ViewGeometry::ToggleUpsampled() {
@@ -162,8 +230,7 @@ ViewLayout ViewGeometry::ZoomLayout(const ViewArea& area, ViewSize picture) cons
 
     ViewLayout l;
     l.ScrollBars = true;
-    l.Display = {Narrow(PercentOfRoundEven(std::max(picture.Width, 0), zoom_)),
-                 Narrow(PercentOfRoundEven(std::max(picture.Height, 0), zoom_))};
+    l.Display = Magnified(picture, zoom_);
     l.Range = l.Display;
 
     // Scroll box: the picture area, cut to whole magnified pixels at 200 %
@@ -187,22 +254,39 @@ ViewLayout ViewGeometry::ZoomLayout(const ViewArea& area, ViewSize picture) cons
     if (l.VerticalBar) visible.Width = std::max(visible.Width - bar, 0);
     if (l.HorizontalBar) visible.Height = std::max(visible.Height - bar, 0);
 
-    auto place = [f](int32_t pct, int32_t range, int32_t seen, bool scrolls) {
+    auto place = [f](int64_t pos, int32_t range, int32_t seen, bool scrolls) {
         if (!scrolls) return 0;
-        int32_t pos = MulDiv(pct, range, 100);
-        int32_t last = std::max(range - seen, 0);
-        if (pos > last) pos = last;
-        if (f >= 2) pos = SnapDown(pos, f);
-        return std::max(pos, 0);
+        int64_t last = std::max(range - seen, 0);
+        pos = std::clamp<int64_t>(pos, 0, last);
+        if (f >= 2) pos = SnapDown(Narrow(pos), f);
+        return Narrow(pos);
     };
+    // Either the picture point under the focus stays under it, or the
+    // positions keep their share of the ranges.
+    int64_t wantX = MulDiv(pctX, l.Range.Width, 100);
+    int64_t wantY = MulDiv(pctY, l.Range.Height, 100);
+    // Laid out again at the same size (a resize, a command, a finer decode):
+    // the view stays exactly where it is.
+    if (old.Range == l.Range) {
+        wantX = old.Position.X;
+        wantY = old.Position.Y;
+    }
+    if (focus_) {
+        const ViewPoint at =
+            focus_->Centre ? ViewPoint{visible.Width / 2, visible.Height / 2} : focus_->Pointer;
+        wantX = std::llround(focus_->X * l.Range.Width) - at.X;
+        wantY = std::llround(focus_->Y * l.Range.Height) - at.Y;
+    }
     l.Visible = visible;
-    l.Position = {place(pctX, l.Range.Width, visible.Width, l.HorizontalBar),
-                  place(pctY, l.Range.Height, visible.Height, l.VerticalBar)};
+    l.Position = {place(wantX, l.Range.Width, visible.Width, l.HorizontalBar),
+                  place(wantY, l.Range.Height, visible.Height, l.VerticalBar)};
     return l;
 }
 
 const ViewLayout& ViewGeometry::Layout(const ViewArea& area, ViewSize picture, bool slideshow) {
     layout_ = fit_ ? FitLayout(area, picture, slideshow) : ZoomLayout(area, picture);
+    layout_.Picture = picture;
+    focus_.reset();
     return layout_;
 }
 
@@ -223,9 +307,14 @@ std::optional<ViewSize> FitWindowSize(ViewSize picture, int32_t n, const WindowM
 
 TRect AdjustWindow(ViewSize display, const TRect& window, bool autoSize, bool autoCenter,
                    const WindowMetrics& m) {
-    int32_t w = Narrow(std::min<int64_t>(int64_t(display.Width) + m.FrameWidth, m.ScreenWidth));
-    int32_t h = Narrow(std::min<int64_t>(int64_t(m.FrameHeight) + display.Height + m.BarsHeight,
-                                         m.ScreenHeight));
+    // Never smaller than a usable window, never larger than the screen.
+    auto side = [](int64_t wanted, int32_t minimum, int32_t screen) {
+        return Narrow(
+            std::min<int64_t>(std::max<int64_t>(wanted, std::min(minimum, screen)), screen));
+    };
+    int32_t w = side(int64_t(display.Width) + m.FrameWidth, m.MinWidth, m.ScreenWidth);
+    int32_t h =
+        side(int64_t(m.FrameHeight) + display.Height + m.BarsHeight, m.MinHeight, m.ScreenHeight);
     int64_t left = window.Left, top = window.Top;
     if (autoSize) {
         if (left + w > m.ScreenWidth) left = int64_t(m.ScreenWidth) - w;
@@ -251,8 +340,27 @@ TRect KeepInsideScreen(const TRect& window, int32_t screenWidth, int32_t screenH
     return {Narrow(left), Narrow(top), Narrow(left + w), Narrow(top + h)};
 }
 
+TRect PlaceOnScreen(const TRect& window, const TRect& available, ViewSize minimum) {
+    const int64_t areaWidth = std::max<int64_t>(int64_t(available.Right) - available.Left, 0);
+    const int64_t areaHeight = std::max<int64_t>(int64_t(available.Bottom) - available.Top, 0);
+    // The minimum never exceeds the area, so a tiny screen still gets a window.
+    const int64_t minWidth =
+        std::min<int64_t>(std::max<int64_t>(minimum.Width, MinWindowWidth), areaWidth);
+    const int64_t minHeight =
+        std::min<int64_t>(std::max<int64_t>(minimum.Height, MinWindowHeight), areaHeight);
+    const int64_t w = std::clamp<int64_t>(int64_t(window.Right) - window.Left, minWidth, areaWidth);
+    const int64_t h =
+        std::clamp<int64_t>(int64_t(window.Bottom) - window.Top, minHeight, areaHeight);
+    int64_t left = window.Left, top = window.Top;
+    if (left + w > available.Right) left = available.Right - w;
+    if (top + h > available.Bottom) top = available.Bottom - h;
+    left = std::max<int64_t>(left, available.Left);
+    top = std::max<int64_t>(top, available.Top);
+    return {Narrow(left), Narrow(top), Narrow(left + w), Narrow(top + h)};
+}
+
 ViewSize ViewGeometry::AdjustDisplaySize(ViewSize picture, const WindowMetrics& m) const {
-    if (!fit_) return layout_.Display;
+    if (!fit_) return Magnified(picture, zoom_);
     ViewArea screen;
     screen.ClientWidth = Narrow(int64_t(m.ScreenWidth) - m.FrameWidth);
     screen.ClientHeight = Narrow(int64_t(m.ScreenHeight) - m.FrameHeight - m.BarsHeight);
@@ -384,10 +492,15 @@ PictureRect ViewGeometry::ToPicture(const DisplayRect& r, ViewSize picture) cons
         p.SelRight = Narrow(ScaleDown(r.Right, w, dw) + 1);
         p.SelBottom = Narrow(ScaleDown(r.Bottom, h, dh) + 1);
     } else {
-        p.SelLeft = Narrow(ScaleDown(r.Left, 100, zoom_));
-        p.SelTop = Narrow(ScaleDown(r.Top, 100, zoom_));
-        p.SelRight = Narrow(ScaleDown(r.Right, 100, zoom_) + 1);
-        p.SelBottom = Narrow(ScaleDown(r.Bottom, 100, zoom_) + 1);
+        // The layout may be of the picture's full size while the raster is a
+        // reduced decode of it.
+        const ViewSize& full = layout_.Picture;
+        auto toX = [&](int64_t v) { return full.Width > 0 ? ScaleDown(v, w, full.Width) : v; };
+        auto toY = [&](int64_t v) { return full.Height > 0 ? ScaleDown(v, h, full.Height) : v; };
+        p.SelLeft = Narrow(toX(ScaleDown(r.Left, 100, zoom_)));
+        p.SelTop = Narrow(toY(ScaleDown(r.Top, 100, zoom_)));
+        p.SelRight = Narrow(toX(ScaleDown(r.Right, 100, zoom_)) + 1);
+        p.SelBottom = Narrow(toY(ScaleDown(r.Bottom, 100, zoom_)) + 1);
     }
     p.SelRight = Narrow(std::min<int64_t>(p.SelRight, w));
     p.SelBottom = Narrow(std::min<int64_t>(p.SelBottom, h));
@@ -403,10 +516,19 @@ DisplayRect ViewGeometry::ToDisplay(const PictureRect& p, ViewSize picture) cons
         r.Right = Narrow(ScaleDown(p.SelRight, dw, picture.Width));
         r.Bottom = Narrow(ScaleDown(p.SelBottom, dh, picture.Height));
     } else {
-        r.Left = Narrow(ScaleDown(p.SelLeft, zoom_, 100));
-        r.Top = Narrow(ScaleDown(p.SelTop, zoom_, 100));
-        r.Right = Narrow(ScaleDown(p.SelRight, zoom_, 100));
-        r.Bottom = Narrow(ScaleDown(p.SelBottom, zoom_, 100));
+        const ViewSize& full = layout_.Picture;
+        auto fromX = [&](int64_t v) {
+            return full.Width > 0 && picture.Width > 0 ? ScaleDown(v, full.Width, picture.Width)
+                                                       : v;
+        };
+        auto fromY = [&](int64_t v) {
+            return full.Height > 0 && picture.Height > 0 ? ScaleDown(v, full.Height, picture.Height)
+                                                         : v;
+        };
+        r.Left = Narrow(ScaleDown(fromX(p.SelLeft), zoom_, 100));
+        r.Top = Narrow(ScaleDown(fromY(p.SelTop), zoom_, 100));
+        r.Right = Narrow(ScaleDown(fromX(p.SelRight), zoom_, 100));
+        r.Bottom = Narrow(ScaleDown(fromY(p.SelBottom), zoom_, 100));
     }
     return r;
 }

@@ -24,6 +24,10 @@ struct ViewPoint {
     bool operator==(const ViewPoint&) const = default;
 };
 
+// The smallest window the viewer restores, stores or sizes itself to.
+inline constexpr int32_t MinWindowWidth = 320;
+inline constexpr int32_t MinWindowHeight = 240;
+
 // a × b / c in 64 bits, rounded to the nearest integer with halves away from
 // zero. Returns -1 when c is 0 or the result does not fit in 32 bits.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
@@ -62,6 +66,7 @@ struct ViewLayout {
     ViewSize Range;                 // scroll ranges (the display size when zoomed)
     ViewPoint Position;             // scroll positions
     ViewSize Visible;               // the scroll box minus its scroll bars
+    ViewSize Picture;               // the picture size this layout was made for
 };
 
 // The window frame and the screen, for sizing the window to its picture.
@@ -71,6 +76,9 @@ struct WindowMetrics {
     int32_t BarsHeight = 0;   // visible tool bar, path box and status bar
     int32_t ScreenWidth = 0;
     int32_t ScreenHeight = 0;
+    // The smallest window wanted (the window may need more for its bars).
+    int32_t MinWidth = MinWindowWidth;
+    int32_t MinHeight = MinWindowHeight;
 };
 
 // "Fit window 1:n": the window size for the picture divided by n, or nothing
@@ -85,6 +93,14 @@ TRect AdjustWindow(ViewSize display, const TRect& window, bool autoSize, bool au
 // A restored window reaching past the right or bottom screen edge is moved
 // back inside.
 TRect KeepInsideScreen(const TRect& window, int32_t screenWidth, int32_t screenHeight);
+
+// Window bounds that are usable on a screen whose free area (without panels)
+// is available: at least minimum (MinWindowWidth × MinWindowHeight unless
+// the window needs more), at most the area, and moved so the whole window
+// lies inside it. Garbage bounds (empty, reversed, huge) come out as a small
+// window inside the area.
+TRect PlaceOnScreen(const TRect& window, const TRect& available,
+                    ViewSize minimum = {MinWindowWidth, MinWindowHeight});
 
 // Selection in display coordinates; Bottom = -1 means none.
 struct DisplayRect {
@@ -148,18 +164,27 @@ public:
 
     // After every open: 100 %, hand tool, origin.
     void ResetAfterOpen();
-    // "Zoom +" / "Zoom -": return whether the zoom changed (never while fitting).
+    // "Zoom +" / "Zoom -": return whether the zoom changed. While fitting they
+    // leave Fit and step from the fitted magnification, keeping the point
+    // under the view centre where it is.
     bool ZoomIn();
     bool ZoomOut();
+    // Ctrl+wheel: a zoom step that keeps the picture point under the pointer
+    // (viewport coordinates of the scroll box) where it is.
+    bool ZoomAt(bool in, ViewPoint pointer);
+    // The magnification the fitted picture is shown at (100 without a layout).
+    int32_t FittedPercent() const;
     // "&Zoom to" with the dialog's result: rounded down to a multiple of 25
     // and limited to 25..800; DialogCancel changes nothing.
     bool ZoomTo(int32_t dialogResult);
-    // "Fit to &window": inverts the setting; switching it off sets 100 %.
+    // "Fit to &window": inverts the setting; switching it off sets 100 %
+    // around the point under the view centre.
     void ToggleFit();
     void SetFitToWindow(bool on) { fit_ = on; }
     // "&Upsampled fit": returns whether the picture must be fitted again.
     bool ToggleUpsampled();
 
+    // "&Zoom to" waits for Fit to be off; "Zoom +" and "Zoom -" always work.
     bool ZoomCommandsEnabled() const { return !fit_; }
     // Status bar zoom panel: "Fit" or ZoomPercent + "%".
     std::string ZoomPanelText() const;
@@ -173,8 +198,9 @@ public:
     void SetScrollPosition(ViewPoint position);
 
     // ---- window sizing commands
-    // The display size "Adjust" sizes the window for. Zoomed: the current
-    // display size. Fitting: the picture fitted into the largest picture
+    // The display size "Adjust" sizes the window for. Zoomed: the picture at
+    // the current magnification (not the last layout, which may still be the
+    // previous picture's). Fitting: the picture fitted into the largest picture
     // area the screen leaves (small pictures keep their size unless the fit
     // is upsampled), so the window follows each picture's proportions rather
     // than shrinking a little more with every open.
@@ -234,8 +260,22 @@ private:
     ViewLayout FitLayout(const ViewArea& area, ViewSize picture, bool slideshow) const;
     ViewLayout ZoomLayout(const ViewArea& area, ViewSize picture) const;
     void EraseSelection();
+    // Steps from the fitted magnification and leaves Fit.
+    // pointer: the point to keep (Ctrl+wheel), else the view's middle.
+    bool LeaveFitByStep(bool in, std::optional<ViewPoint> pointer);
+    // The next layout keeps the picture point now under pointer where it is.
+    void KeepPointAt(ViewPoint pointer);
+    // The same for the middle of the view (which scroll bars may move).
+    void KeepCentre();
+
+    struct Focus {
+        ViewPoint Pointer;   // in the scroll box
+        bool Centre = false; // the pointer is the middle of the visible part
+        double X = 0, Y = 0; // the picture point under it, as fractions of the display
+    };
 
     int32_t zoom_ = 100;
+    std::optional<Focus> focus_;
     bool fit_;
     bool upsampled_ = false;
     ViewLayout layout_;

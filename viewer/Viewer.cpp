@@ -1,5 +1,7 @@
 #include "viewer/Viewer.h"
 
+#include "image/JpegImage.h"
+
 namespace lumora {
 
 TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
@@ -30,6 +32,7 @@ void TViewer::DragOpen(const std::string& path) {
 
 bool TViewer::AfterOpen(bool opened) {
     if (!opened) return false;
+    failedScale_ = 0;
     geometry_.ResetAfterOpen();
     doc_.ZoomPanel = geometry_.ZoomPanelText();
     return true;
@@ -41,7 +44,10 @@ bool TViewer::mnuUndoClick() {
 }
 
 bool TViewer::ZoomChanged(bool changed) {
+    // Zoom + and Zoom - leave Fit when they are used while fitting.
+    settings_.Viewer.FitToWindow = geometry_.FitToWindow();
     doc_.ZoomPanel = geometry_.ZoomPanelText();
+    if (changed) KeepTrueDetail();
     return changed;
 }
 
@@ -49,11 +55,44 @@ void TViewer::ToggleFit() {
     geometry_.ToggleFit();
     settings_.Viewer.FitToWindow = geometry_.FitToWindow();
     doc_.ZoomPanel = geometry_.ZoomPanelText();
+    KeepTrueDetail();
+}
+
+bool TViewer::SetPictureArea(int32_t width, int32_t height) {
+    ViewerState& s = context_.state;
+    const bool changed = s.areaWidth != width || s.areaHeight != height;
+    s.areaWidth = width;
+    s.areaHeight = height;
+    return changed && KeepTrueDetail();
+}
+
+int TViewer::NeededJpegScale() const {
+    const ViewerState& s = context_.state;
+    if (geometry_.FitToWindow())
+        return TJpegImage::FitToWindowScale(doc_.ImageWidth, doc_.ImageHeight, s.areaWidth,
+                                            s.areaHeight);
+    int scale = 1;
+    while (scale < 8 && geometry_.ZoomPercent() * scale * 2 <= 100)
+        scale *= 2;
+    return scale;
+}
+
+bool TViewer::KeepTrueDetail() {
+    const ViewerState& s = context_.state;
+    // The half-resolution option and slideshows ask for the reduced decode.
+    if (!doc_.JpegReduced || s.halfResolutionJpeg || s.slideshowRunning) return false;
+    const int needed = NeededJpegScale();
+    if (needed >= doc_.JpegScale || needed == failedScale_) return false;
+    if (open_.RedecodeJpeg(needed)) return true;
+    // Not again at every resize: the file or the memory will not allow it.
+    failedScale_ = needed;
+    return false;
 }
 
 std::optional<ViewSize> TViewer::FitWindow(int32_t n, const WindowMetrics& metrics,
                                            bool maximisedOrMinimised) {
-    auto size = geometry_.FitWindow(n, PictureSize(), metrics, maximisedOrMinimised);
+    // 1:1 is the file's pixels, also while a reduced decode is shown.
+    auto size = geometry_.FitWindow(n, ShownSize(), metrics, maximisedOrMinimised);
     settings_.Viewer.FitToWindow = geometry_.FitToWindow();
     doc_.ZoomPanel = geometry_.ZoomPanelText();
     return size;
@@ -65,7 +104,7 @@ void TViewer::ToggleFullScreen(const TRect& window, const BarsShown& bars) {
 }
 
 TRect TViewer::AdjustWindowRect(const TRect& window, const WindowMetrics& metrics) const {
-    return AdjustWindow(geometry_.AdjustDisplaySize(PictureSize(), metrics), window,
+    return AdjustWindow(geometry_.AdjustDisplaySize(ShownSize(), metrics), window,
                         settings_.Viewer.AutoSize, settings_.Viewer.AutoCenter, metrics);
 }
 

@@ -47,9 +47,18 @@ public:
     void FormCreate(const std::vector<std::string>& parameters);
     void FormActivate() { start_.FormActivate(); }
     CloseDecision FormCloseQuery(const CloseQuery& query) { return start_.FormCloseQuery(query); }
-    void FormClose(const TRect& windowRect) { start_.FormClose(in_.store, windowRect); }
+    // available: the screen's free area; the stored bounds are placed on it.
+    void FormClose(const TRect& windowRect, const TRect& available) {
+        start_.FormClose(in_.store, PlaceOnScreen(windowRect, available));
+    }
     // Whether FormCreate found window bounds to restore.
     bool RestoreWindowRect() const { return restoreRect_; }
+    // The stored bounds, placed on the screen's free area; minimum: what the
+    // window needs at least for its bars.
+    TRect RestoredWindowRect(const TRect& available,
+                             ViewSize minimum = {MinWindowWidth, MinWindowHeight}) const {
+        return PlaceOnScreen(settings_.Viewer.ViewerRect, available, minimum);
+    }
 
     // ---- commands ----
     bool BtnOpenClick(bool withDialog) { return AfterOpen(open_.BtnOpenClick(withDialog)); }
@@ -70,9 +79,13 @@ public:
 
     // ---- view commands: the geometry, with the FitToWindow setting, the
     // full-screen state and the zoom panel kept in step ----
+    // Each keeps the shown raster fine enough for the magnification: a
+    // reduced JPEG decode is decoded again when the view needs more pixels.
     bool ZoomIn() { return ZoomChanged(geometry_.ZoomIn()); }
     bool ZoomOut() { return ZoomChanged(geometry_.ZoomOut()); }
     bool ZoomTo(int32_t dialogResult) { return ZoomChanged(geometry_.ZoomTo(dialogResult)); }
+    // Ctrl+wheel at pointer (scroll-box coordinates).
+    bool ZoomAt(bool in, ViewPoint pointer) { return ZoomChanged(geometry_.ZoomAt(in, pointer)); }
     void ToggleFit();
     // "1:n": the new window size (Fit is then on), or nothing.
     std::optional<ViewSize> FitWindow(int32_t n, const WindowMetrics& metrics,
@@ -85,13 +98,23 @@ public:
     }
     // The window bounds "Adjust" asks for.
     TRect AdjustWindowRect(const TRect& window, const WindowMetrics& metrics) const;
-    // The picture area the JPEG decode scale is chosen for.
-    void SetPictureArea(int32_t width, int32_t height) {
-        context_.state.areaWidth = width;
-        context_.state.areaHeight = height;
+    // The picture area the JPEG decode scale is chosen for. Returns whether
+    // the shown picture was decoded again because the area needs more pixels.
+    bool SetPictureArea(int32_t width, int32_t height);
+    // The picture area of a window filling the screen's free area.
+    void SetScreenArea(int32_t width, int32_t height) {
+        context_.state.screenAreaWidth = width;
+        context_.state.screenAreaHeight = height;
     }
     // The size of the viewer image (the bitmap the picture control stretches).
     ViewSize PictureSize() const { return {doc_.Image().Width(), doc_.Image().Height()}; }
+    // The size the view lays out: the picture's own size even while the
+    // raster is a reduced decode, so 100 % means the file's pixels.
+    ViewSize ShownSize() const { return {doc_.ShownWidth(), doc_.ShownHeight()}; }
+    // The JPEG decode scale the view needs now: for the picture area while
+    // fitting, else the largest reduction that still gives one raster pixel
+    // per screen pixel at the magnification.
+    int NeededJpegScale() const;
     // Keys that First, Last and Delete hand to the path box while it has the focus.
     std::function<void(PathBoxKey)> sendKeyToPathBox{};
 
@@ -109,6 +132,8 @@ public:
 private:
     bool AfterOpen(bool opened);
     bool ZoomChanged(bool changed);
+    // Decodes the shown JPEG again when the view needs a finer scale.
+    bool KeepTrueDetail();
 
     // BookmarkHost
     std::string CurrentFile() const override { return doc_.CurrentFile; }
@@ -143,6 +168,8 @@ private:
     TSaveRoute save_;
     TProgramStart start_;
     bool restoreRect_ = false;
+    // A finer decode of the shown picture that failed (0: none).
+    int failedScale_ = 0;
 };
 
 } // namespace lumora

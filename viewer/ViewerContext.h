@@ -27,6 +27,10 @@ struct ViewerState {
     // Client size of the picture area (of the whole window in full screen).
     int areaWidth = 800;
     int areaHeight = 600;
+    // The picture area of a window that fills the screen's free area, which
+    // is where AutoSize takes a newly opened picture (0: not known).
+    int screenAreaWidth = 0;
+    int screenAreaHeight = 0;
     bool fullScreen = false;
     bool slideshowRunning = false;
     // Slideshow or batch run: editing commands record nothing and make no backup.

@@ -19,11 +19,41 @@ void TViewerDocument::RevertToPreviousFile() {
 void TViewerDocument::SetImage(std::unique_ptr<TDibGraphic> picture) {
     image_ = picture ? std::move(picture) : std::make_unique<TDibGraphic>();
     ++ImageVersion;
+    ++PictureVersion;
+}
+
+void TViewerDocument::SetFinerDecode(std::unique_ptr<TDibGraphic> picture) {
+    if (!picture) return;
+    image_ = std::move(picture);
+    ++ImageVersion;
 }
 
 void TViewerDocument::ClearImage() {
     image_ = std::make_unique<TDibGraphic>();
     ++ImageVersion;
+    ++PictureVersion;
+}
+
+namespace {
+
+// Whether raster is what a decode of side at 1/scale gives (rounded up),
+// so an edited raster is never mistaken for a reduced decode.
+bool ReducedFrom(int32_t raster, int32_t side, int scale) {
+    return scale > 1 && side > 0 && raster == (int64_t(side) + scale - 1) / scale;
+}
+
+} // namespace
+
+int32_t TViewerDocument::ShownWidth() const {
+    const bool reduced = JpegReduced && ReducedFrom(image_->Width(), ImageWidth, JpegScale) &&
+                         ReducedFrom(image_->Height(), ImageHeight, JpegScale);
+    return reduced ? ImageWidth : image_->Width();
+}
+
+int32_t TViewerDocument::ShownHeight() const {
+    const bool reduced = JpegReduced && ReducedFrom(image_->Width(), ImageWidth, JpegScale) &&
+                         ReducedFrom(image_->Height(), ImageHeight, JpegScale);
+    return reduced ? ImageHeight : image_->Height();
 }
 
 std::string TViewerDocument::PageText() const {

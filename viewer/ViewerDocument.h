@@ -61,8 +61,17 @@ public:
     // Counts replacements of the viewer image, so a window can tell that it
     // shows another picture.
     uint64_t ImageVersion = 0;
+    // Counts the same, except a finer decode of the picture already shown,
+    // which leaves the window and the view where they are.
+    uint64_t PictureVersion = 0;
     // Replaces the viewer image by picture (taking it over).
     void SetImage(std::unique_ptr<TDibGraphic> picture);
+    // Replaces the viewer image by another decode of the same picture.
+    void SetFinerDecode(std::unique_ptr<TDibGraphic> picture);
+    // The size the picture is shown at 100 %: the file's own size while the
+    // raster is a reduced JPEG decode of it, else the raster's size.
+    int32_t ShownWidth() const;
+    int32_t ShownHeight() const;
     // Empties the view.
     void ClearImage();
 

@@ -1,7 +1,9 @@
 #include "EditingCommands.h"
 
+#include "CliSupport.h"
 #include "LibraryCommands.h"
 #include "common/ExtensionList.h"
+#include "common/TextFormat.h"
 #include "editing/ImageAnalysis.h"
 #include "image/CodecRegistry.h"
 #include "publish/BatchCommands.h"
@@ -15,8 +17,6 @@
 namespace lumora::cli {
 
 namespace {
-
-constexpr int ExitFailure = 1;
 
 // Pictures are decoded by the codecs the viewer's open route uses, straight
 // from the codec registry (the route itself keeps further copies of the
@@ -46,6 +46,17 @@ bool ParseNumber(const std::string& text, long long& value) {
     return *end == '\0';
 }
 
+const char* LineProblem(TBatchOutcome outcome) {
+    switch (outcome) {
+    case TBatchOutcome::Skipped:
+        return "the arguments are not integers";
+    case TBatchOutcome::OutOfRange:
+        return "an argument is out of range";
+    default:
+        return "not an editing command";
+    }
+}
+
 const char* OutcomeText(TBatchOutcome outcome) {
     switch (outcome) {
     case TBatchOutcome::Skipped:
@@ -64,6 +75,7 @@ int Apply(const std::vector<std::string>& args,
     std::vector<std::string> positional;
     TImageSaveOptions options;
     bool seeded = false;
+    bool lenient = false;
     long long seed = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -83,17 +95,11 @@ int Apply(const std::vector<std::string>& args,
             if (!ParseNumber(value("--quality"), q)) return misuse("--quality needs a number");
             options.quality = q < -1000000 ? -1000000 : q > 1000000 ? 1000000 : int(q);
         } else if (is("--compression")) {
-            static const std::pair<const char*, int> Names[] = {
-                {"none", 0}, {"packbits", 1}, {"g3", 2},   {"g3-2d", 3},
-                {"g4", 4},   {"deflate", 5},  {"adobe", 7}};
-            const std::string name = value("--compression");
-            bool found = false;
-            for (const auto& n : Names)
-                if (name == n.first) options.tiffCompression = n.second, found = true;
-            if (!found)
-                return misuse(
-                    "--compression needs none, packbits, deflate, adobe, g3, g3-2d or g4");
-        } else if (a.size() > 2 && a[0] == '-' && a[1] == '-') {
+            if (!ParseCompression(value("--compression"), options.tiffCompression))
+                return misuse(std::string("--compression needs ") + CompressionNames);
+        } else if (a == "--lenient") {
+            lenient = true;
+        } else if (IsOption(a)) {
             return misuse("unknown option " + a);
         } else {
             positional.push_back(a);
@@ -103,10 +109,21 @@ int Apply(const std::vector<std::string>& args,
         return misuse("apply needs an input file, an output file and script lines");
     const std::string& input = positional[0];
     const std::string& output = positional[1];
+    // Every line is checked before any file is read or written: a mistyped
+    // command must not leave a half-edited picture behind.
+    if (!lenient) {
+        for (size_t k = 2; k < positional.size(); ++k) {
+            const TBatchOutcome check = CheckEditingCommand(ParseBatchLine(positional[k]));
+            if (check != TBatchOutcome::Done)
+                return misuse(Format("script line %d \"%s\": %s (--lenient skips such lines)",
+                                     int(k - 1), positional[k].c_str(), LineProblem(check)));
+        }
+    }
     std::string failedFile = output;
     try {
         WriterFor(output);
         failedFile = input;
+        CheckInputFile(input);
         std::unique_ptr<TDibGraphic> image = OpenPicture(input);
         TBatchSession session;
         if (seeded) session.State.SeedRandom(uint64_t(seed));
@@ -124,7 +141,7 @@ int Apply(const std::vector<std::string>& args,
         failedFile = output;
         SaveImageFile(*image, output, options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", failedFile.c_str(), e.what());
+        ReportFailure(failedFile, e.what());
         return ExitFailure;
     }
     return 0;
@@ -151,7 +168,7 @@ int Analyze(const std::vector<std::string>& args,
     for (const auto& a : args) {
         if (a == "--complexity")
             complexity = true;
-        else if (a.size() > 2 && a[0] == '-' && a[1] == '-')
+        else if (IsOption(a))
             return misuse("unknown option " + a);
         else
             files.push_back(a);
@@ -160,17 +177,11 @@ int Analyze(const std::vector<std::string>& args,
         return misuse("analyze needs one file, or two to compare");
     std::vector<TAnalysisReport> reports;
     for (size_t k = 0; k < files.size(); ++k) {
-        if (!std::filesystem::is_regular_file(files[k])) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s not found.\n",
-                         std::filesystem::path(files[k]).filename().string().c_str());
-            return ExitFailure;
-        }
         try {
+            CheckInputFile(files[k]);
             reports.push_back(Report(files[k], complexity));
         } catch (const std::exception& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s\n", files[k].c_str(), e.what());
+            ReportFailure(files[k], e.what());
             return ExitFailure;
         }
         if (k) std::puts("");

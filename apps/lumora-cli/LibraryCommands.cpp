@@ -1,5 +1,6 @@
 #include "LibraryCommands.h"
 
+#include "CliSupport.h"
 #include "common/ExtensionList.h"
 #include "common/TextFormat.h"
 #include "image/DcxReader.h"
@@ -8,6 +9,8 @@
 #include "image/PhotoCd.h"
 #include "image/TiffGraphic.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +20,21 @@ namespace lumora::cli {
 
 namespace {
 
-std::string Ext(const std::string& path) { return UpperCase(ExtractFileExt(path)); }
+std::string Ext(const std::string& path) {
+    return UpperCase(ExtractFileExt(path));
+}
 
-bool IsPcd(const std::string& path) { return Ext(path) == ".PCD"; }
+bool IsPcd(const std::string& path) {
+    return Ext(path) == ".PCD";
+}
 
-[[noreturn]] void LibraryFailure() { throw ELumoraError(ImgGetStatusText()); }
+[[noreturn]] void LibraryFailure() {
+    throw ELumoraError(ImgGetStatusText());
+}
 
-[[noreturn]] void PcdFailure() { throw ELumoraError(PCDgetStatusText()); }
+[[noreturn]] void PcdFailure() {
+    throw ELumoraError(PCDgetStatusText());
+}
 
 // Opens a Photo CD image at the largest resolution this library decodes.
 class PhotoCdFile {
@@ -112,7 +123,8 @@ int FilePageCount(const std::string& path) {
     return tiff.GetImageCount(file);
 }
 
-std::unique_ptr<TDibGraphic> LoadInput(const std::string& path, int page, std::unique_ptr<TDibGraphic> target) {
+std::unique_ptr<TDibGraphic> LoadInput(const std::string& path, int page,
+                                       std::unique_ptr<TDibGraphic> target) {
     if (!LibraryReads(path)) {
         if (page != 1) throw ELumoraError(Format("Page %d does not exist; the file has 1", page));
         return LoadImageFile(path, std::move(target));
@@ -141,44 +153,61 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
     uint32_t background = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                exitCode = misuse(a + " needs " + what);
-                return nullptr;
+        // "--name VALUE" or "--name=VALUE".
+        std::string optionValue;
+        bool missing = false;
+        auto is = [&](const char* name) {
+            const std::string n = name;
+            if (a == n) {
+                missing = i + 1 >= args.size();
+                optionValue = missing ? std::string() : args[++i];
+                return true;
             }
-            return &args[++i];
+            if (a.rfind(n + "=", 0) != 0) return false;
+            optionValue = a.substr(n.size() + 1);
+            return true;
         };
-        if (a == "--page") {
-            const std::string* v = value("a page number");
-            if (!v) return true;
-            if (!ParseWhole(*v, page, 1, 65535)) return exitCode = misuse("--page needs a number from 1"), true;
-        } else if (a == "--quality") {
-            const std::string* v = value("a number");
-            if (!v) return true;
-            if (!ParseWhole(*v, options.quality, -1000000, 1000000))
-                return exitCode = misuse("--quality needs a number"), true;
+        const std::string& v = optionValue;
+        auto needsValue = [&] { return exitCode = misuse(a + " needs a value"), true; };
+        if (is("--page")) {
+            if (missing) return needsValue();
+            if (!ParseWhole(v, page, 1, 65535))
+                return exitCode = misuse("--page needs a page number from 1, not \"" + v + "\""),
+                       true;
+        } else if (is("--quality")) {
+            if (missing) return needsValue();
+            if (!ParseWhole(v, options.quality, -1000000, 1000000))
+                return exitCode = misuse("--quality needs a number, not \"" + v + "\""), true;
+        } else if (is("--compression")) {
+            if (missing) return needsValue();
+            if (!ParseCompression(v, options.tiffCompression))
+                return exitCode = misuse(std::string("--compression needs ") + CompressionNames),
+                       true;
         } else if (a == "--smooth" && command == "resize") {
             scaleFlags = sfSmooth;
         } else if (a == "--fast" && command == "resize") {
             scaleFlags = sfFast;
         } else if (a == "--dither" && command == "reduce") {
             dither = true;
-        } else if (a == "--background" && command == "rotate") {
-            const std::string* v = value("a colour RRGGBB");
-            if (!v) return true;
-            char* end = nullptr;
-            unsigned long rgb = std::strtoul(v->c_str(), &end, 16);
-            if (v->size() != 6 || *end != '\0') return exitCode = misuse("--background needs a colour RRGGBB"), true;
+        } else if (command == "rotate" && is("--background")) {
+            if (missing) return needsValue();
+            const bool hex = v.size() == 6 && std::all_of(v.begin(), v.end(), [](char ch) {
+                                 return std::isxdigit(static_cast<unsigned char>(ch)) != 0;
+                             });
+            const unsigned long rgb = hex ? std::strtoul(v.c_str(), nullptr, 16) : 0;
+            if (!hex)
+                return exitCode = misuse("--background needs a colour RRGGBB, not \"" + v + "\""),
+                       true;
             background = MakeColor(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
-        } else if (a.size() > 1 && a[0] == '-' && !(command == "rotate" && positional.empty())) {
+        } else if (IsOption(a)) {
             return exitCode = misuse("unknown option " + a), true;
         } else {
             positional.push_back(a);
         }
     }
     if (int(positional.size()) != parameters + 2)
-        return exitCode = misuse(Format("%s needs %d argument%s, an input and an output file", command.c_str(),
-                                        parameters, parameters == 1 ? "" : "s")),
+        return exitCode = misuse(Format("%s needs %d argument%s, an input and an output file",
+                                        command.c_str(), parameters, parameters == 1 ? "" : "s")),
                true;
 
     // The operation, checked before any file is touched.
@@ -186,20 +215,31 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
     std::optional<int> turn; // rotate: hundredths of a degree counter-clockwise
     if (command == "resize") {
         int width = 0, height = 0;
-        if (!ParseWhole(positional[0], width, 1, 65535) || !ParseWhole(positional[1], height, 1, 65535))
-            return exitCode = misuse("resize needs a width and a height from 1 to 65535"), true;
-        operation = [=](ImgHandle& h) { return ImgCopy(h.get(), width, height, nullptr, scaleFlags); };
+        if (!ParseWhole(positional[0], width, 1, 65535))
+            return exitCode = misuse("bad width \"" + positional[0] +
+                                     "\": resize needs a width and a height from 1 to 65535"),
+                   true;
+        if (!ParseWhole(positional[1], height, 1, 65535))
+            return exitCode = misuse("bad height \"" + positional[1] +
+                                     "\": resize needs a width and a height from 1 to 65535"),
+                   true;
+        operation = [=](ImgHandle& h) {
+            return ImgCopy(h.get(), width, height, nullptr, scaleFlags);
+        };
     } else if (command == "rotate") {
         double degrees = 0;
         if (!ParseNumber(positional[0], degrees) || std::fabs(degrees) > 1e6)
-            return exitCode = misuse("rotate needs an angle in degrees"), true;
+            return exitCode = misuse("bad angle \"" + positional[0] +
+                                     "\": rotate needs an angle in degrees"),
+                   true;
         // The library turns counter-clockwise in hundredths of a degree.
         long hundredths = std::lround(degrees * 100.0) % 36000;
         int angle = int((36000 - hundredths) % 36000);
         turn = angle;
     } else if (command == "mirror") {
         const std::string& axis = positional[0];
-        if (axis != "h" && axis != "v") return exitCode = misuse("mirror needs h or v"), true;
+        if (axis != "h" && axis != "v")
+            return exitCode = misuse("bad direction \"" + axis + "\": mirror needs h or v"), true;
         const bool horizontal = axis == "h";
         operation = [=](ImgHandle& source) {
             // Mirroring works in place.
@@ -208,7 +248,10 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
         };
     } else {
         int colors = 0;
-        if (!ParseWhole(positional[0], colors, 2, 256)) return exitCode = misuse("reduce needs 2 to 256 colours"), true;
+        if (!ParseWhole(positional[0], colors, 2, 256))
+            return exitCode = misuse("bad number of colours \"" + positional[0] +
+                                     "\": reduce needs 2 to 256"),
+                   true;
         const int flags = rfOptimalPalette | (dither ? rfDiffusionDither : rfNoDither);
         operation = [=](ImgHandle& h) { return ImgReduceColors(h.get(), colors, flags); };
     }
@@ -220,6 +263,7 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
         failedFile = output;
         WriterFor(output);
         failedFile = input;
+        CheckInputFile(input);
         std::unique_ptr<TDibGraphic> picture = LoadInput(input, page);
         if (turn) {
             // The loaded picture is used up while it is turned, so a large
@@ -237,8 +281,8 @@ bool RunPictureCommand(const std::string& command, const std::vector<std::string
         failedFile = output;
         SaveImageFile(*picture, output, options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", failedFile.c_str(), e.what());
-        exitCode = 1;
+        ReportFailure(failedFile, e.what());
+        exitCode = ExitFailure;
         return true;
     }
     exitCode = 0;

@@ -1,13 +1,8 @@
-// lumora-cli: the image library from the command line.
-//
-//   lumora-cli info FILE...
-//   lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray] [--interlace] [--level N]
-//       [--compression none|packbits|deflate|adobe|g3|g3-2d|g4] [--page N]
-//   lumora-cli resize W H | rotate DEGREES | mirror h|v | reduce COLORS  INPUT OUTPUT [options]
-//   lumora-cli apply INPUT OUTPUT LINE... [--seed N]
-//   lumora-cli analyze FILE [FILE2] [--complexity]
+// lumora-cli: the image library from the command line. `lumora-cli --help`
+// (CliSupport.cpp) describes every command.
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
+#include "CliSupport.h"
 #include "EditingCommands.h"
 #include "LibraryCommands.h"
 #include "common/ExtensionList.h"
@@ -25,48 +20,7 @@ using namespace lumora;
 
 namespace {
 
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
-
-const char* const Usage =
-    "Usage:\n"
-    "  lumora-cli info FILE...\n"
-    "      One line per file: WIDTHxHEIGHT(BITS) pages=N FORMAT\n"
-    "  lumora-cli convert INPUT OUTPUT [--quality N] [--progressive] [--gray] [--interlace] [--level N]\n"
-    "      Writes INPUT in the format of OUTPUT's extension.\n"
-    "      --quality N    JPEG quality 0..128 (other values give 50; default 75)\n"
-    "      --progressive  progressive JPEG\n"
-    "      --gray         8-bit grey JPEG\n"
-    "      --compression C TIFF compression: none (default), packbits, deflate, adobe, g3, g3-2d, g4\n"
-    "      --page N       read page N of a multi-page (TIFF, DCX) input\n"
-    "      --interlace    interlaced (Adam7) PNG\n"
-    "      --level N      PNG compression: 0 fastest, 1 default, 2 smallest\n"
-    "  lumora-cli resize W H INPUT OUTPUT [--smooth|--fast]\n"
-    "      Scales to W x H pixels (smooth, the default: area-averaging or bilinear;\n"
-    "      fast: nearest neighbour).\n"
-    "  lumora-cli rotate DEGREES INPUT OUTPUT [--background RRGGBB]\n"
-    "      Turns clockwise by DEGREES (to a hundredth); the corners get the\n"
-    "      background colour (default 000000).\n"
-    "  lumora-cli mirror h|v INPUT OUTPUT\n"
-    "      Reverses left and right (h) or top and bottom (v).\n"
-    "  lumora-cli reduce COLORS INPUT OUTPUT [--dither]\n"
-    "      Reduces to 2..256 colours on an optimal palette; --dither diffuses the error.\n"
-    "      These four also take --page N and --quality N.\n"
-    "  lumora-cli apply INPUT OUTPUT LINE... [--seed N] [--quality N] [--compression C]\n"
-    "      Runs batch script lines (\"GAMMA=120,120,120\" \"MEANREMOVAL=4\" \"AUTO_CONTRAST\")\n"
-    "      in order on INPUT as true colour and writes OUTPUT; --seed N fixes the\n"
-    "      generator of \"RANDOM_NOISE=R,G,B\".\n"
-    "  lumora-cli analyze FILE [FILE2] [--complexity]\n"
-    "      Prints the image-analysis report; with two files of the same size, the\n"
-    "      verdict which is better. --complexity adds the complexity rating.\n"
-    "  lumora-cli --help\n"
-    "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, PNG, TIFF (.tif, .tiff);\n"
-    "ICO, PSD, DCX and Photo CD (.pcd) read only.\n";
-
-int Misuse(const std::string& message) {
-    std::fprintf(stderr, "lumora-cli: %s\n%s", message.c_str(), Usage);
-    return ExitUsage;
-}
+using cli::ExitFailure;
 
 // Pictures are read as the viewer reads them; the codec registry answers for
 // the formats the viewer does not open (and gives its own message when
@@ -95,10 +49,15 @@ std::unique_ptr<TDibGraphic> ViewerLoad(const TImageCodec& reader, const std::st
 }
 
 int Info(const std::vector<std::string>& files) {
-    if (files.empty()) return Misuse("info needs at least one file");
+    if (files.empty()) return cli::UsageError("info", "info needs at least one file");
+    for (const auto& file : files)
+        if (cli::IsOption(file)) return cli::UsageError("info", "unknown option " + file);
+    // With several files every line says which file it describes.
+    const bool named = files.size() > 1;
     int result = 0;
     for (const auto& file : files) {
         try {
+            cli::CheckInputFile(file);
             std::string format;
             TImageFileInfo info;
             if (cli::OnlyLibraryReads(file)) {
@@ -113,11 +72,10 @@ int Info(const std::vector<std::string>& files) {
                     info = cli::LibraryFileInfo(file, format);
                 }
             }
-            std::printf("%dx%d(%d) pages=%d %s\n", info.width, info.height, info.bitsPerPixel, info.pages,
-                        format.c_str());
+            std::printf("%s%s%dx%d(%d) pages=%d %s\n", named ? file.c_str() : "", named ? ": " : "",
+                        info.width, info.height, info.bitsPerPixel, info.pages, format.c_str());
         } catch (const std::exception& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());
+            cli::ReportFailure(file, e.what());
             result = ExitFailure;
         }
     }
@@ -133,56 +91,75 @@ bool ParseInt(const std::string& text, int& value) {
     return true;
 }
 
+// Takes the value of option name from "--name VALUE" or "--name=VALUE";
+// false when args[i] is not that option.
+bool TakeOption(const std::vector<std::string>& args, size_t& i, const char* name,
+                std::string& value, bool& missing) {
+    const std::string& a = args[i];
+    const size_t length = std::char_traits<char>::length(name);
+    missing = false;
+    if (a.compare(0, length, name) != 0) return false;
+    if (a.size() == length) {
+        missing = i + 1 >= args.size();
+        value = missing ? std::string() : args[++i];
+        return true;
+    }
+    if (a[length] != '=') return false;
+    value = a.substr(length + 1);
+    return true;
+}
+
 int Convert(const std::vector<std::string>& args) {
+    auto misuse = [](const std::string& reason) { return cli::UsageError("convert", reason); };
     std::vector<std::string> files;
     TImageSaveOptions options;
     int page = 1;
+    bool strict = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--compression" || a.rfind("--compression=", 0) == 0) {
-            static const std::pair<const char*, int> Names[] = {{"none", 0}, {"packbits", 1}, {"g3", 2},
-                                                                 {"g3-2d", 3}, {"g4", 4},      {"deflate", 5},
-                                                                 {"adobe", 7}};
-            std::string value = a == "--compression" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(14);
-            auto named = std::find_if(std::begin(Names), std::end(Names), [&](auto& n) { return value == n.first; });
-            if (named == std::end(Names))
-                return Misuse("--compression needs none, packbits, deflate, adobe, g3, g3-2d or g4");
-            options.tiffCompression = named->second;
-        } else if (a == "--page" || a.rfind("--page=", 0) == 0) {
-            std::string value = a == "--page" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(7);
-            if (!ParseInt(value, page) || page < 1) return Misuse("--page needs a page number from 1");
+        std::string value;
+        bool missing = false;
+        if (TakeOption(args, i, "--compression", value, missing)) {
+            if (missing) return misuse(a + " needs a value");
+            if (!cli::ParseCompression(value, options.tiffCompression))
+                return misuse(std::string("--compression needs ") + cli::CompressionNames);
+        } else if (TakeOption(args, i, "--page", value, missing)) {
+            if (missing) return misuse(a + " needs a value");
+            if (!ParseInt(value, page) || page < 1)
+                return misuse("--page needs a page number from 1, not \"" + value + "\"");
+        } else if (TakeOption(args, i, "--level", value, missing)) {
+            if (missing) return misuse(a + " needs a value");
+            if (value != "0" && value != "1" && value != "2")
+                return misuse("--level needs 0, 1 or 2, not \"" + value + "\"");
+            options.pngLevel = value[0] - '0';
+        } else if (TakeOption(args, i, "--quality", value, missing)) {
+            if (missing) return misuse(a + " needs a value");
+            if (!ParseInt(value, options.quality))
+                return misuse("--quality needs a number, not \"" + value + "\"");
         } else if (a == "--progressive") {
             options.progressive = true;
         } else if (a == "--gray" || a == "--grey") {
             options.gray = true;
         } else if (a == "--interlace") {
             options.interlace = true;
-        } else if (a == "--level" || a.rfind("--level=", 0) == 0) {
-            std::string value = a == "--level" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(8);
-            if (value != "0" && value != "1" && value != "2") return Misuse("--level needs 0, 1 or 2");
-            options.pngLevel = value[0] - '0';
-        } else if (a == "--quality" || a.rfind("--quality=", 0) == 0) {
-            std::string value;
-            if (a == "--quality") {
-                if (i + 1 >= args.size()) return Misuse("--quality needs a number");
-                value = args[++i];
-            } else {
-                value = a.substr(10);
-            }
-            if (!ParseInt(value, options.quality)) return Misuse("--quality needs a number, not \"" + value + "\"");
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            return Misuse("unknown option " + a);
+        } else if (a == "--strict") {
+            strict = true;
+        } else if (cli::IsOption(a)) {
+            return misuse("unknown option " + a);
         } else {
             files.push_back(a);
         }
     }
-    if (files.size() != 2) return Misuse("convert needs an input and an output file");
+    if (files.size() != 2) return misuse("convert needs an input and an output file");
     const std::string& input = files[0];
     const std::string& output = files[1];
     // Errors name the file they concern; the output is only touched by the final rename.
     std::string failedFile = input;
     try {
+        cli::CheckInputFile(input);
         std::unique_ptr<TDibGraphic> image;
+        // What the reader read past: a truncated or damaged JPEG still gives a picture.
+        std::string damage;
         if (cli::OnlyLibraryReads(input)) {
             failedFile = output;
             WriterFor(output);
@@ -194,17 +171,27 @@ int Convert(const std::vector<std::string>& args) {
             const TImageCodec& writer = WriterFor(output);
             failedFile = input;
             try {
-                image = page == 1 ? ViewerLoad(reader, input, writer) : LoadImageFilePage(input, page);
+                if (page == 1 && reader.name == "JPEG")
+                    image = LoadImageFileReporting(input, damage,
+                                                   writer.newImage ? writer.newImage() : nullptr);
+                else
+                    image = page == 1 ? ViewerLoad(reader, input, writer)
+                                      : LoadImageFilePage(input, page);
             } catch (const std::exception&) {
                 // TIFF layouts the own reader refuses are read by the imaging library.
                 if (!cli::LibraryReads(input)) throw;
                 image = cli::LoadInput(input, page);
             }
         }
+        if (!damage.empty()) {
+            const std::string reason = "File is incomplete or damaged (" + damage + ")";
+            if (strict) throw ELumoraError(reason);
+            cli::ReportFailure(input, "warning: " + reason);
+        }
         failedFile = output;
         SaveImageFile(*image, output, options);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", failedFile.c_str(), e.what());
+        cli::ReportFailure(failedFile, e.what());
         return ExitFailure;
     }
     return 0;
@@ -215,19 +202,22 @@ int Convert(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fputs(Usage, stdout);
-        return ExitUsage;
+        std::fputs(cli::HelpText(), stderr);
+        return cli::ExitUsage;
     }
     const std::string command = args.front();
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(Usage, stdout);
+        std::fputs(cli::HelpText(), stdout);
         return 0;
     }
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
+    auto misuse = [&command](const std::string& reason) {
+        return cli::UsageError(command, reason);
+    };
     int exitCode = 0;
-    if (cli::RunPictureCommand(command, args, Misuse, exitCode)) return exitCode;
-    if (cli::RunEditingCommand(command, args, Misuse, exitCode)) return exitCode;
-    return Misuse("unknown command \"" + command + "\"");
+    if (cli::RunPictureCommand(command, args, misuse, exitCode)) return exitCode;
+    if (cli::RunEditingCommand(command, args, misuse, exitCode)) return exitCode;
+    return cli::UsageError(command, "unknown command \"" + command + "\"");
 }

@@ -78,10 +78,39 @@ TEST_F(EditingCli, ApplyRunsTheLinesInOrder) {
             ASSERT_EQ(out->ScanLine(y)[x], (255 - Byte(x / 3, y, x % 3)) & 192);
 }
 
-TEST_F(EditingCli, LinesThatDoNothingAreReported) {
+TEST_F(EditingCli, BadLinesStopTheRunBeforeAnythingIsReadOrWritten) {
     WritePicture(dir.File("in.bmp"));
-    RunResult r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("out.bmp"), "POSTERIZE=9",
-                               "GAMMA=a,b,c", ">CONFORM_RED=100,20"});
+    const std::vector<uint8_t> previous = {'k', 'e', 'e', 'p'};
+    test::WriteFileBytes(dir.File("out.bmp"), previous);
+    const struct {
+        std::string line;
+        std::string problem;
+    } cases[] = {
+        {"POSTERIZE=9", "an argument is out of range"},
+        {"GAMMA=a,b,c", "the arguments are not integers"},
+        {"NEGATIV", "not an editing command"},
+        {"SAVE=x.bmp", "not an editing command"},
+    };
+    for (const auto& c : cases) {
+        // The input is missing too: the line is refused before it is looked for.
+        RunResult r =
+            RunCli(dir, {"apply", dir.File("gone.bmp"), dir.File("out.bmp"), "NEGATIVE", c.line});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(
+            r.err.rfind(
+                "lumora-cli: script line 2 \"" + c.line + "\": " + c.problem +
+                    " (--lenient skips such lines)\nUsage: lumora-cli apply INPUT OUTPUT LINE...",
+                0),
+            0u)
+            << r.err;
+        EXPECT_EQ(test::ReadFileBytes(dir.File("out.bmp")), previous);
+    }
+}
+
+TEST_F(EditingCli, LenientRunSkipsAndReportsLinesThatDoNothing) {
+    WritePicture(dir.File("in.bmp"));
+    RunResult r = RunCli(dir, {"apply", "--lenient", dir.File("in.bmp"), dir.File("out.bmp"),
+                               "POSTERIZE=9", "GAMMA=a,b,c", ">CONFORM_RED=100,20"});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_NE(r.err.find("\"POSTERIZE=9\": argument out of range, nothing done"), std::string::npos)
         << r.err;
@@ -149,5 +178,6 @@ TEST_F(EditingCli, AnalyzePrintsTheReport) {
 
     RunResult missing = RunCli(dir, {"analyze", dir.File("gone.jpg")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "gone.jpg not found.\n");
+    EXPECT_EQ(missing.err, dir.File("gone.jpg") + ": Cannot open file \"" + dir.File("gone.jpg") +
+                               "\". No such file or directory\n");
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -24,7 +26,8 @@ struct RunResult {
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
@@ -35,7 +38,8 @@ std::string ReadText(const std::string& path) {
 
 RunResult RunCli(const test::TempDir& dir, const std::vector<std::string>& args) {
     std::string command = Quote(LUMORA_CLI);
-    for (const auto& a : args) command += " " + Quote(a);
+    for (const auto& a : args)
+        command += " " + Quote(a);
     command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
     int status = std::system(command.c_str());
     RunResult r;
@@ -50,23 +54,26 @@ void MakePicture(TDibGraphic& image, int width, int height) {
     image.NewImage(width, height, ifRGB24);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.SetPixel(x, y, ((x / 16 + y / 16) % 2) ? MakeColor(200, 40, 40) : MakeColor(30, 90, 220));
+            image.SetPixel(
+                x, y, ((x / 16 + y / 16) % 2) ? MakeColor(200, 40, 40) : MakeColor(30, 90, 220));
 }
 
 // The picture as an uncompressed 8-bit RGB layered document (read-only format).
 void WritePsd(const TDibGraphic& image, const std::string& path) {
     std::vector<uint8_t> f = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
     auto be32 = [&f](uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) f.push_back(uint8_t(v >> s));
+        for (int s = 24; s >= 0; s -= 8)
+            f.push_back(uint8_t(v >> s));
     };
     be32(uint32_t(image.Height()));
     be32(uint32_t(image.Width()));
-    f.insert(f.end(), {0, 8, 0, 3});      // depth 8, RGB
-    f.insert(f.end(), 12, 0);             // three empty sections
-    f.insert(f.end(), {0, 0});            // raw planes
+    f.insert(f.end(), {0, 8, 0, 3}); // depth 8, RGB
+    f.insert(f.end(), 12, 0);        // three empty sections
+    f.insert(f.end(), {0, 0});       // raw planes
     for (int channel = 2; channel >= 0; --channel)
         for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x) f.push_back(image.ScanLine(y)[3 * x + channel]);
+            for (int x = 0; x < image.Width(); ++x)
+                f.push_back(image.ScanLine(y)[3 * x + channel]);
     test::WriteFileBytes(path, f);
 }
 
@@ -108,11 +115,13 @@ TEST_F(LumoraCli, ConvertsEveryReadableFormatToEveryWritableOne) {
             EXPECT_EQ(r.err, "");
             r = RunCli(dir, {"info", output});
             EXPECT_EQ(r.exitCode, 0) << r.err;
-            EXPECT_EQ(r.out, std::to_string(sourceInfo.width) + "x" + std::to_string(sourceInfo.height) +
-                                 "(24) pages=1 " + std::string(writer.name) + "\n");
+            EXPECT_EQ(r.out, std::to_string(sourceInfo.width) + "x" +
+                                 std::to_string(sourceInfo.height) + "(24) pages=1 " +
+                                 std::string(writer.name) + "\n");
             auto back = LoadImageFile(output);
             uint32_t want = MakeColor(200, 40, 40), got = back->GetPixel(24, 8);
-            for (int s = 0; s < 24; s += 8) EXPECT_NEAR(int((got >> s) & 255), int((want >> s) & 255), 10);
+            for (int s = 0; s < 24; s += 8)
+                EXPECT_NEAR(int((got >> s) & 255), int((want >> s) & 255), 10);
         }
     }
 }
@@ -121,17 +130,25 @@ TEST_F(LumoraCli, JpegOptionsFollowTheSaveRoute) {
     TDibGraphic picture;
     MakePicture(picture, 32, 32);
     SaveImageFile(picture, dir.File("in.bmp"));
-    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("q50.jpg"), "--quality", "50"}).exitCode, 0);
-    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("q200.jpg"), "--quality=200"}).exitCode, 0);
+    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("q50.jpg"), "--quality", "50"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("q200.jpg"), "--quality=200"})
+                  .exitCode,
+              0);
     EXPECT_EQ(test::ReadFileBytes(dir.File("q200.jpg")), test::ReadFileBytes(dir.File("q50.jpg")));
 
-    ASSERT_EQ(RunCli(dir, {"convert", "--gray", dir.File("in.bmp"), dir.File("grey.jpg")}).exitCode, 0);
+    ASSERT_EQ(RunCli(dir, {"convert", "--gray", dir.File("in.bmp"), dir.File("grey.jpg")}).exitCode,
+              0);
     EXPECT_EQ(RunCli(dir, {"info", dir.File("grey.jpg")}).out, "32x32(8) pages=1 JPEG\n");
 
-    ASSERT_EQ(RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("p.jpg"), "--progressive"}).exitCode, 0);
+    ASSERT_EQ(
+        RunCli(dir, {"convert", dir.File("in.bmp"), dir.File("p.jpg"), "--progressive"}).exitCode,
+        0);
     auto bytes = test::ReadFileBytes(dir.File("p.jpg"));
     bool sof2 = false;
-    for (size_t i = 0; i + 1 < bytes.size(); ++i) sof2 |= bytes[i] == 0xFF && bytes[i + 1] == 0xC2;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        sof2 |= bytes[i] == 0xFF && bytes[i + 1] == 0xC2;
     EXPECT_TRUE(sof2);
 }
 
@@ -151,9 +168,12 @@ TEST_F(LumoraCli, FailedConvertLeavesOutputUntouched) {
         {{"convert", dir.File("broken.jpg"), dir.File("out.bmp")}, dir.File("broken.jpg") + ": "},
         {{"convert", dir.File("garbage.pcx"), dir.File("out.bmp")}, dir.File("garbage.pcx") + ": "},
         {{"convert", dir.File("missing.tga"), dir.File("out.bmp")},
-         dir.File("missing.tga") + ": Cannot open file \"" + dir.File("missing.tga") + "\". No such file or directory"},
-        {{"convert", dir.File("good.tga"), dir.File("out.xyz")}, dir.File("out.xyz") + ": Unknown image file type \".xyz\""},
-        {{"convert", dir.File("good.tga"), dir.File("no/such/dir/out.bmp")}, dir.File("no/such/dir/out.bmp") + ": "},
+         dir.File("missing.tga") + ": Cannot open file \"" + dir.File("missing.tga") +
+             "\". No such file or directory"},
+        {{"convert", dir.File("good.tga"), dir.File("out.xyz")},
+         dir.File("out.xyz") + ": Unknown image file type \".xyz\""},
+        {{"convert", dir.File("good.tga"), dir.File("no/such/dir/out.bmp")},
+         dir.File("no/such/dir/out.bmp") + ": "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1] + " -> " + c.args[2]);
@@ -173,15 +193,23 @@ TEST_F(LumoraCli, InfoReportsEveryFileAndFailsOnAnyBadOne) {
     SaveImageFile(picture, dir.File("a.pcx"));
     SaveImageFile(picture, dir.File("b.jpg"));
     test::WriteFileBytes(dir.File("bad.bmp"), {'B', 'M', 1, 2, 3});
-    RunResult r = RunCli(dir, {"info", dir.File("a.pcx"), dir.File("bad.bmp"), dir.File("b.jpg"), dir.File("c.txt")});
+    test::WriteFileBytes(dir.File("c.txt"), {'h', 'i', '\n'});
+    RunResult r = RunCli(dir, {"info", dir.File("a.pcx"), dir.File("bad.bmp"), dir.File("b.jpg"),
+                               dir.File("c.txt")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "20x10(24) pages=1 PCX\n20x10(24) pages=1 JPEG\n");
-    EXPECT_NE(r.err.find(dir.File("bad.bmp") + ": "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(dir.File("c.txt") + ": Unknown image file type \".txt\"\n"), std::string::npos) << r.err;
+    // Several files: every line says which file it is about.
+    EXPECT_EQ(r.out, dir.File("a.pcx") + ": 20x10(24) pages=1 PCX\n" + dir.File("b.jpg") +
+                         ": 20x10(24) pages=1 JPEG\n");
+    EXPECT_EQ(r.err.rfind(dir.File("bad.bmp") + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\n" + dir.File("c.txt") + ": Unknown image file type \".txt\"\n"),
+              std::string::npos)
+        << r.err;
 
     r = RunCli(dir, {"info", dir.File("a.pcx"), dir.File("b.jpg")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+    // One file: the bare line, for scripts.
+    EXPECT_EQ(RunCli(dir, {"info", dir.File("b.jpg")}).out, "20x10(24) pages=1 JPEG\n");
 }
 
 TEST_F(LumoraCli, InfoRefusesTheSizesConvertRefuses) {
@@ -217,24 +245,194 @@ TEST_F(LumoraCli, InfoRefusesTheSizesConvertRefuses) {
     }
 }
 
-TEST_F(LumoraCli, UsageAndMisuse) {
+TEST_F(LumoraCli, FolderAndMissingInputsAreNamedAlikeEverywhere) {
+    TDibGraphic picture;
+    MakePicture(picture, 16, 16);
+    SaveImageFile(picture, dir.File("good.bmp"));
+    ASSERT_EQ(mkdir(dir.File("album.jpg").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("scans.tif").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("album").c_str(), 0755), 0);
+    const std::string out = dir.File("out.bmp");
+    const struct {
+        std::string input;
+        std::string reason;
+    } inputs[] = {
+        {dir.File("album.jpg"), "It is a folder, not a file."},
+        {dir.File("scans.tif"), "It is a folder, not a file."},
+        {dir.File("album"), "It is a folder, not a file."},
+        {dir.File("gone.png"), "No such file or directory"},
+    };
+    for (const auto& in : inputs) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"info", in.input},
+            {"info", dir.File("good.bmp"), in.input},
+            {"convert", in.input, out},
+            {"resize", "8", "8", in.input, out},
+            {"rotate", "-90", in.input, out},
+            {"mirror", "h", in.input, out},
+            {"reduce", "16", in.input, out},
+            {"apply", in.input, out, "NEGATIVE"},
+            {"analyze", in.input},
+            {"analyze", dir.File("good.bmp"), in.input},
+        };
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[0] + " " + in.input);
+            RunResult r = RunCli(dir, args);
+            EXPECT_EQ(r.exitCode, 1);
+            const std::string line =
+                in.input + ": Cannot open file \"" + in.input + "\". " + in.reason + "\n";
+            EXPECT_EQ(r.err.substr(r.err.size() < line.size() ? 0 : r.err.size() - line.size()),
+                      line)
+                << r.err;
+            EXPECT_FALSE(test::FileExists(out));
+        }
+    }
+}
+
+TEST_F(LumoraCli, DamagedJpegConvertsWithAWarningOrFailsWhenStrict) {
+    TDibGraphic picture;
+    MakePicture(picture, 64, 64);
+    SaveImageFile(picture, dir.File("whole.jpg"));
+    std::vector<uint8_t> bytes = test::ReadFileBytes(dir.File("whole.jpg"));
+    // Cut in the middle of the scan data, past every table.
+    size_t scan = 0;
+    while (scan + 1 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA))
+        ++scan;
+    ASSERT_LT(scan + 100, bytes.size());
+    bytes.resize(scan + (bytes.size() - scan) / 2);
+    test::WriteFileBytes(dir.File("cut.jpg"), bytes);
+    const std::string warning =
+        dir.File("cut.jpg") +
+        ": warning: File is incomplete or damaged (Premature end of JPEG file)\n";
+
+    RunResult r = RunCli(dir, {"convert", dir.File("cut.jpg"), dir.File("cut.png")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, warning);
+    EXPECT_EQ(ReadImageFileInfo(dir.File("cut.png")).height, 64);
+
+    r = RunCli(dir, {"convert", "--strict", dir.File("cut.jpg"), dir.File("strict.png")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, dir.File("cut.jpg") +
+                         ": File is incomplete or damaged (Premature end of JPEG file)\n");
+    EXPECT_FALSE(test::FileExists(dir.File("strict.png")));
+
+    // A whole file passes --strict without a word.
+    r = RunCli(dir, {"convert", "--strict", dir.File("whole.jpg"), dir.File("whole.png")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LumoraCli, HelpAndNoArguments) {
+    RunResult r = RunCli(dir, {"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("Usage:\n", 0), 0u);
+    r = RunCli(dir, {});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("Usage:\n", 0), 0u);
+}
+
+// A misused command line gets the reason and that command's synopsis, nothing
+// else, and exit 2; negative numbers are values, not options.
+TEST_F(LumoraCli, MisuseShowsTheReasonAndTheCommandsSynopsis) {
     const struct {
         std::vector<std::string> args;
-        int exitCode;
+        std::string reason;
     } cases[] = {
-        {{"--help"}, 0},
-        {{}, 2},
-        {{"frobnicate"}, 2},
-        {{"info"}, 2},
-        {{"convert", "a.bmp"}, 2},
-        {{"convert", "a.bmp", "b.jpg", "c.jpg"}, 2},
-        {{"convert", "a.bmp", "b.jpg", "--quality"}, 2},
-        {{"convert", "a.bmp", "b.jpg", "--quality", "high"}, 2},
-        {{"convert", "a.bmp", "b.jpg", "--sharpen"}, 2},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"info"}, "info needs at least one file"},
+        {{"info", "--all", "a.bmp"}, "unknown option --all"},
+        {{"convert", "a.bmp"}, "convert needs an input and an output file"},
+        {{"convert", "a.bmp", "b.jpg", "c.jpg"}, "convert needs an input and an output file"},
+        {{"convert", "a.bmp", "b.jpg", "--quality"}, "--quality needs a value"},
+        {{"reduce", "8", "a.bmp", "b.bmp", "--page"}, "--page needs a value"},
+        {{"convert", "a.bmp", "b.jpg", "--quality", "high"},
+         "--quality needs a number, not \"high\""},
+        {{"convert", "a.bmp", "b.jpg", "--page=-2"},
+         "--page needs a page number from 1, not \"-2\""},
+        {{"convert", "a.bmp", "b.jpg", "--sharpen"}, "unknown option --sharpen"},
+        {{"resize", "-5", "10", "a.bmp", "b.bmp"},
+         "bad width \"-5\": resize needs a width and a height from 1 to 65535"},
+        {{"resize", "5", "-10", "a.bmp", "b.bmp"},
+         "bad height \"-10\": resize needs a width and a height from 1 to 65535"},
+        {{"reduce", "-3", "a.bmp", "b.bmp"}, "bad number of colours \"-3\": reduce needs 2 to 256"},
+        {{"resize", "5", "5", "a.bmp", "b.bmp", "--page", "-1"},
+         "--page needs a page number from 1, not \"-1\""},
+        {{"mirror", "x", "a.bmp", "b.bmp"}, "bad direction \"x\": mirror needs h or v"},
+        {{"rotate", "90", "a.bmp", "b.bmp", "--background", "-00001"},
+         "--background needs a colour RRGGBB, not \"-00001\""},
+        {{"rotate", "90", "a.bmp", "b.bmp", "--dither"}, "unknown option --dither"},
+        {{"analyze", "-x", "a.bmp"}, "unknown option -x"},
     };
     for (const auto& c : cases) {
+        const std::string command = c.args[0];
+        SCOPED_TRACE(c.reason);
         RunResult r = RunCli(dir, c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode) << (c.args.empty() ? "" : c.args[0]);
-        EXPECT_NE((r.out + r.err).find("Usage:"), std::string::npos);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        std::string synopsis;
+        if (command != "frobnicate") {
+            synopsis = RunCli(dir, {"--help"}).out;
+            const size_t at = synopsis.find("  lumora-cli " + command + " ");
+            ASSERT_NE(at, std::string::npos);
+            synopsis = "Usage: " + synopsis.substr(at + 2, synopsis.find('\n', at) - at - 1);
+        } else {
+            synopsis = "Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze "
+                       "(lumora-cli --help "
+                       "describes them)\n";
+        }
+        EXPECT_EQ(r.err, "lumora-cli: " + c.reason + "\n" + synopsis);
+    }
+}
+
+// Every option a synopsis names is one the command takes.
+TEST_F(LumoraCli, EverySynopsisOptionIsAccepted) {
+    const std::string help = RunCli(dir, {"--help"}).out;
+    const std::vector<std::vector<std::string>> commands = {
+        {"convert", "in.bmp", "out.bmp"},
+        {"resize", "4", "4", "in.bmp", "out.bmp"},
+        {"rotate", "-45", "in.bmp", "out.bmp"},
+        {"mirror", "v", "in.bmp", "out.bmp"},
+        {"reduce", "4", "in.bmp", "out.bmp"},
+        {"apply", "in.bmp", "out.bmp", "NEGATIVE"},
+        {"analyze", "in.bmp"},
+    };
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"N", "1"}, {"C", "deflate"}, {"RRGGBB", "00ff00"}};
+    TDibGraphic picture;
+    MakePicture(picture, 16, 16);
+    SaveImageFile(picture, dir.File("in.bmp"));
+    for (const auto& base : commands) {
+        const size_t at = help.find("  lumora-cli " + base[0] + " ");
+        ASSERT_NE(at, std::string::npos) << base[0];
+        const std::string synopsis = help.substr(at, help.find('\n', at) - at);
+        int options = 0;
+        // "[--name]", "[--name VALUE]" and "[--a|--b]".
+        for (size_t open = synopsis.find("[-"); open != std::string::npos;
+             open = synopsis.find("[-", open + 1)) {
+            const std::string inside =
+                synopsis.substr(open + 1, synopsis.find(']', open) - open - 1);
+            size_t start = 0;
+            while (start < inside.size()) {
+                const size_t bar = std::min(inside.find('|', start), inside.size());
+                const std::string option = inside.substr(start, bar - start);
+                start = bar + 1;
+                std::vector<std::string> args = base;
+                for (auto& a : args)
+                    if (a.find(".bmp") != std::string::npos) a = dir.File(a);
+                const size_t space = option.find(' ');
+                args.push_back(option.substr(0, space));
+                if (space != std::string::npos) {
+                    const std::string placeholder = option.substr(space + 1);
+                    auto v = std::find_if(values.begin(), values.end(),
+                                          [&](auto& p) { return p.first == placeholder; });
+                    ASSERT_NE(v, values.end()) << option;
+                    args.push_back(v->second);
+                }
+                RunResult r = RunCli(dir, args);
+                EXPECT_EQ(r.exitCode, 0) << synopsis << ": " << option << "\n" << r.err;
+                ++options;
+            }
+        }
+        EXPECT_GT(options, 0) << synopsis;
     }
 }

@@ -2,6 +2,7 @@
 // the permissions of new and replaced files, signals during a write, and the
 // temporary files that dead processes left behind.
 #include "common/AtomicFile.h"
+#include "common/ExitCleanup.h"
 #include "common/Stream.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -196,6 +198,31 @@ TEST(AtomicFile, ReplacedFileKeepsItsOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, 4321u);
     EXPECT_EQ(st.st_gid, 8765u);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
+
+    // A user outside the file's group may replace a world-writable file; the
+    // new file cannot keep that group, so it does not give the group's rights
+    // to the user's own group either.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(5555) != 0 || setuid(6666) != 0) _exit(2);
+        try {
+            WriteText(path, "other");
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(Text(path), "other");
+    EXPECT_EQ(st.st_uid, 6666u);
+    EXPECT_EQ(st.st_gid, 5555u);
+    EXPECT_EQ(st.st_mode & 07777, 0606u);
 }
 
 TEST(AtomicFile, ExitSignalsDuringAWriteLeaveNoTemporaryFile) {
@@ -237,6 +264,24 @@ TEST(AtomicFile, ExitSignalsDuringAWriteLeaveNoTemporaryFile) {
         EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"big.png"}));
         EXPECT_EQ(Text(target), "old");
     }
+}
+
+TEST(ExitCleanup, AForkedChildEndedBySignalLeavesItsParentsFiles) {
+    TempDir dir;
+    const std::string path = dir.File("parent.tmp");
+    WriteFileBytes(path, {1});
+    ExitCleanupEntry entry(path);
+    ASSERT_TRUE(entry.Registered());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        raise(SIGTERM);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(FileExists(path));
 }
 
 TEST(AtomicFile, RemovesOnlyStaleTemporaryFilesOfDeadProcesses) {

@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "image/BmpGraphic.h"
+#include "image/JpegImage.h"
 #include "platform/FileSettingsStore.h"
 #include "support/TestSupport.h"
 #include "viewer/ui/PictureControl.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -67,8 +69,8 @@ TEST(WebForm, MenuCommandsAndShortcutsReachTheCore) {
     EXPECT_EQ(w.Viewer().Document().CurrentFile, a);
     EXPECT_EQ(w.form->windowTitle(), "a.bmp - Lumora 6.71");
 
-    // Fit is on at first start; the zoom commands wait for it to go off.
-    EXPECT_FALSE(w.form->Action("btnZoomIn")->isEnabled());
+    // Fit is on at first start; "Zoom to" waits for it to go off.
+    EXPECT_FALSE(w.form->Action("mnuZoomTo")->isEnabled());
     w.form->Action("mnuFit")->trigger();
     EXPECT_FALSE(w.Viewer().Geometry().FitToWindow());
     EXPECT_FALSE(w.settings.Viewer.FitToWindow);
@@ -110,9 +112,10 @@ TEST(WebForm, PictureControlShowsTheCoresLayout) {
     EXPECT_EQ(pix->PictureRect(),
               QRect((pix->width() - 200) / 2, (pix->height() - 100) / 2, 200, 100));
     check("fit");
-    // Upsampled: it fills the area's width.
+    // Upsampled: it fills the area's width or height.
     w.form->Action("chkUpsampling")->trigger();
-    EXPECT_EQ(pix->PictureRect().width(), pix->width());
+    EXPECT_TRUE(pix->PictureRect().width() == pix->width() ||
+                pix->PictureRect().height() == pix->height());
     check("upsampled");
 
     // 400 %: larger than the area, with scroll bars; one picture pixel is 4 × 4.
@@ -146,4 +149,190 @@ TEST(WebForm, FullScreenAndBackKeepsTheWindowRectangle) {
     w.form->Action("mnuFullScreen")->trigger();
     EXPECT_EQ(w.form->Action("mnuFullScreen")->text(), "Full screen");
     EXPECT_EQ(w.form->frameGeometry(), before);
+}
+
+namespace {
+
+// Waits until queued resizes and layouts have run.
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+QRect Available(const QWidget& w) {
+    return w.screen()->availableGeometry();
+}
+
+} // namespace
+
+TEST(WebForm, FitOffSizesTheWindowForEachPictureShown) {
+    Window w;
+    w.form->Action("mnuFit")->trigger();
+    ASSERT_FALSE(w.Viewer().Geometry().FitToWindow());
+    // Each picture gets a window around its own size, not the previous one's.
+    for (QSize size : {QSize(600, 300), QSize(450, 280), QSize(520, 330)}) {
+        const std::string name = std::to_string(size.width()) + ".bmp";
+        w.Open(WriteHalves(w.dir, name, size.width(), size.height()));
+        Settle();
+        EXPECT_EQ(w.form->Picture()->size(), size);
+    }
+}
+
+TEST(WebForm, StoredWindowBoundsComeBackUsableAndOnScreen) {
+    struct Case {
+        TRect stored;
+        QSize size; // empty: the screen's free area
+    };
+    const Case cases[] = {{{0, 0, 70, 196}, {320, 240}},
+                          {{0, 0, 60000, 60000}, {}},
+                          {{2147483000, 5, 2147483647, 9}, {647, 240}}};
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        platform::FileSettingsStore store(dir.File("config"));
+        platform::RunningMarker marker(dir.File("run"));
+        UnavailableImagingLibrary library;
+        {
+            ProgramSettings first(24);
+            first.LoadSettings(store);
+            first.ApplyViewerSettings(store, false);
+            first.Viewer.ViewerRect = c.stored;
+            ASSERT_TRUE(first.SaveViewerSettings(store, "/a.jpg"));
+        }
+        ProgramSettings settings(24);
+        settings.LoadSettings(store);
+        auto form = std::make_unique<TWebForm>(settings, store, marker, library,
+                                               std::vector<std::string>{});
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Settle();
+        const QRect f = form->frameGeometry();
+        EXPECT_TRUE(Available(*form).contains(f)) << c.stored.Right;
+        EXPECT_GE(f.width(), MinWindowWidth);
+        EXPECT_GE(f.height(), MinWindowHeight);
+        EXPECT_EQ(f.size(), c.size.isEmpty() ? Available(*form).size() : c.size) << c.stored.Right;
+    }
+}
+
+TEST(WebForm, LeavingFitShowsTheFilesPixelsWithoutMovingTheWindow) {
+    Window w;
+    TDibGraphic image;
+    image.NewImage(2400, 1800, ifRGB24);
+    TJpegImage jpeg;
+    const std::string photo = w.dir.File("photo.jpg");
+    jpeg.CompressToFile(image, photo);
+
+    // The screen's free area is known to the core, and decides the scale.
+    w.Open(photo);
+    Settle();
+    const ViewerState& state = w.Viewer().Context().state;
+    EXPECT_GE(state.screenAreaWidth, w.form->Picture()->width());
+    ASSERT_TRUE(w.Viewer().Document().JpegReduced);
+    EXPECT_TRUE(w.form->StatusPanel(2)->text().contains(" [1:"));
+
+    const QRect window = w.form->frameGeometry();
+    w.form->Action("mnuFit")->trigger();
+    Settle();
+    EXPECT_EQ(w.Viewer().Document().Image().Width(), 2400);
+    EXPECT_EQ(w.form->StatusPanel(2)->text(), "2400x1800(24) dib");
+    EXPECT_EQ(w.form->StatusPanel(1)->text(), "100%");
+    EXPECT_EQ(w.form->frameGeometry(), window);
+    // The middle of the picture is in the middle of the view.
+    TPix* pix = w.form->Picture();
+    const QRect r = pix->PictureRect();
+    const QPoint centre = pix->viewport()->rect().center();
+    EXPECT_NEAR(centre.x() - r.left(), 1200, 2);
+    EXPECT_NEAR(centre.y() - r.top(), 900, 2);
+}
+
+TEST(WebForm, ALargerPictureOpensAtItsTopLeftCorner) {
+    Window w;
+    w.form->Action("mnuFit")->trigger();
+    const std::string a = WriteHalves(w.dir, "a.bmp", 1500, 1200);
+    const std::string b = WriteHalves(w.dir, "b.bmp", 1400, 1300);
+    w.Open(a);
+    Settle();
+    TPix* pix = w.form->Picture();
+    pix->horizontalScrollBar()->setValue(pix->horizontalScrollBar()->maximum());
+    pix->verticalScrollBar()->setValue(pix->verticalScrollBar()->maximum());
+    ASSERT_GT(pix->horizontalScrollBar()->value(), 0);
+    w.Open(b);
+    Settle();
+    EXPECT_EQ(pix->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(pix->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(pix->PictureRect().topLeft(), QPoint(0, 0));
+}
+
+TEST(WebForm, KeyboardAndWheelHabits) {
+    Window w;
+    const std::string a = WriteHalves(w.dir, "a.bmp", 400, 300);
+    const std::string b = WriteHalves(w.dir, "b.bmp", 400, 300);
+    const std::string c = WriteHalves(w.dir, "c.bmp", 2000, 1600);
+    for (const auto& path : {a, b, c})
+        w.Open(path);
+    TPix* pix = w.form->Picture();
+    pix->setFocus();
+
+    // Home and End: the first and the last picture of the list.
+    const std::vector<std::string>& list = w.Viewer().Bookmarks().Entries();
+    ASSERT_EQ(list.size(), 3u);
+    QTest::keyClick(w.form.get(), Qt::Key_End);
+    EXPECT_EQ(w.Viewer().Document().CurrentFile, list.back());
+    QTest::keyClick(w.form.get(), Qt::Key_Home);
+    EXPECT_EQ(w.Viewer().Document().CurrentFile, list.front());
+
+    // F11 and Enter toggle full screen; Esc leaves it.
+    const ViewGeometry& g = w.Viewer().Geometry();
+    QTest::keyClick(pix, Qt::Key_F11);
+    EXPECT_TRUE(g.FullScreen().Active);
+    QTest::keyClick(pix, Qt::Key_Escape);
+    EXPECT_FALSE(g.FullScreen().Active);
+    QTest::keyClick(pix, Qt::Key_Return);
+    EXPECT_TRUE(g.FullScreen().Active);
+    QTest::keyClick(pix, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(g.FullScreen().Active);
+    // Enter in the path box opens the path and nothing else.
+    w.form->History()->setFocus();
+    w.form->History()->setText(QString::fromStdString(b));
+    QTest::keyClick(w.form->History(), Qt::Key_Return);
+    EXPECT_EQ(w.Viewer().Document().CurrentFile, b);
+    EXPECT_FALSE(g.FullScreen().Active);
+    w.Open(c);
+    Settle();
+
+    // + while fitting leaves Fit and steps from the fitted magnification.
+    pix->setFocus();
+    ASSERT_TRUE(g.FitToWindow());
+    const int fitted = g.FittedPercent();
+    QTest::keyClick(pix, Qt::Key_Plus);
+    EXPECT_FALSE(g.FitToWindow());
+    const int stepped = (fitted / 25 + 1) * 25;
+    EXPECT_EQ(w.form->StatusPanel(1)->text(), QString("%1%").arg(stepped));
+    QTest::keyClick(pix, Qt::Key_Minus);
+    EXPECT_EQ(g.ZoomPercent(), stepped - 25);
+    QTest::keyClick(pix, Qt::Key_Plus);
+    ASSERT_TRUE(pix->horizontalScrollBar()->isVisible());
+    ASSERT_TRUE(pix->verticalScrollBar()->isVisible());
+
+    // Ctrl+wheel zooms around the pointer: the picture point under it stays.
+    Settle();
+    const QPoint at(pix->viewport()->width() / 3, pix->viewport()->height() / 3);
+    const QPoint before = at - pix->PictureRect().topLeft();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent event(at, pix->viewport()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, mods,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pix->viewport(), &event);
+        Settle();
+    };
+    wheel(120, Qt::ControlModifier);
+    wheel(120, Qt::ControlModifier);
+    ASSERT_EQ(g.ZoomPercent(), stepped + 50);
+    EXPECT_EQ(w.form->StatusPanel(1)->text(), QString("%1%").arg(stepped + 50));
+    const QPoint after = at - pix->PictureRect().topLeft();
+    EXPECT_NEAR(after.x(), before.x() * (stepped + 50) / stepped, 3);
+    EXPECT_NEAR(after.y(), before.y() * (stepped + 50) / stepped, 3);
+    // Without Ctrl the wheel scrolls and leaves the magnification alone.
+    wheel(-120, {});
+    EXPECT_EQ(g.ZoomPercent(), stepped + 50);
 }

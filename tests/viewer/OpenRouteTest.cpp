@@ -98,6 +98,30 @@ TEST_F(OpenRouteTest, LargeJpegIsDecodedReducedOnlyWhenFitting) {
     EXPECT_EQ(doc.InfoPanel(), "1200x900(24) ddb");
 }
 
+TEST_F(OpenRouteTest, JpegScaleIsForTheAreaThePictureWillBeShownIn) {
+    // The window was left small by the previous picture; with AutoSize it
+    // grows for this one up to the screen's free area, so the screen decides.
+    std::string path = test::WriteJpeg(dir, "portrait.jpg", 800, 1200);
+    context.state.areaWidth = 200;
+    context.state.areaHeight = 150;
+    context.state.screenAreaWidth = 1260;
+    context.state.screenAreaHeight = 850;
+    ASSERT_TRUE(OpenPath(path));
+    EXPECT_EQ(doc.Image().Width(), 800);
+    EXPECT_EQ(doc.InfoPanel(), "800x1200(24) dib");
+
+    struct Case {
+        bool autoSize, fullScreen;
+        int scale;
+    };
+    // Without AutoSize, or in full screen, the window keeps its area.
+    for (const Case c : {Case{true, false, 1}, Case{false, false, 4}, Case{true, true, 4}}) {
+        settings.Viewer.AutoSize = c.autoSize;
+        context.state.fullScreen = c.fullScreen;
+        EXPECT_EQ(route.JpegScale(800, 1200), c.scale) << c.autoSize << c.fullScreen;
+    }
+}
+
 TEST_F(OpenRouteTest, OpenDialogWithSeveralFilesOpensTheFirstAndListsTheRest) {
     std::string a = test::WritePicture<TBmpGraphic>(dir, "a.bmp", 4, 4, ifRGB24);
     std::string b = dir.File("b.bmp"), c = dir.File("c.jpg");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace lumora;
 
 namespace {
@@ -78,10 +80,9 @@ TEST(ViewGeometryZoom, StepsLimitsAndDialog) {
     EXPECT_EQ(cancelled.ZoomPercent(), 300);
     EXPECT_STREQ(ViewGeometry::ZoomDialogCaption, "Set Magnification (%)");
 
-    // While fitting the zoom commands do nothing; switching Fit off gives 100 %.
+    // While fitting "Zoom to" waits; switching Fit off gives 100 %.
     ViewGeometry fit(true);
     EXPECT_FALSE(fit.ZoomCommandsEnabled());
-    EXPECT_FALSE(fit.ZoomIn());
     EXPECT_EQ(fit.ZoomPanelText(), "Fit");
     ViewGeometry back = Zoomed(400);
     back.ToggleFit();
@@ -319,8 +320,105 @@ TEST(ViewGeometryWindow, AdjustWhileFittingUsesTheScreenNotTheLastFit) {
     EXPECT_EQ(g.AdjustDisplaySize({200, 100}, m), (ViewSize{200, 100}));
     g.ToggleUpsampled();
     EXPECT_EQ(g.AdjustDisplaySize({200, 100}, m), (ViewSize{1280, 640}));
-    // Zoomed: the display size of the current layout.
+    // Zoomed: the picture about to be shown at the magnification, not the
+    // layout still holding the previous picture.
     ViewGeometry z = Zoomed(200);
     z.Layout(Area(800, 600), {300, 100});
-    EXPECT_EQ(z.AdjustDisplaySize({300, 100}, m), (ViewSize{600, 200}));
+    EXPECT_EQ(z.AdjustDisplaySize({150, 250}, m), (ViewSize{300, 500}));
+    // Before any layout at all (the first picture of a run with Fit off).
+    EXPECT_EQ(Zoomed(100).AdjustDisplaySize({640, 480}, m), (ViewSize{640, 480}));
+}
+
+TEST(ViewGeometryZoom, StepsFromFitLeaveFitAroundTheViewCentre) {
+    struct Case {
+        ViewSize picture;
+        bool in;
+        int32_t zoom;
+    };
+    // 1200 x 900 fitted into 500 x 400 shows at 42 %; 100 x 50 keeps 100 %;
+    // 8000 x 100 fitted shows at 6 %, so both steps end at the 25 % floor.
+    const Case cases[] = {
+        {{1200, 900}, true, 50},  {{1200, 900}, false, 25},  {{100, 50}, true, 125},
+        {{100, 50}, false, 75},   {{8000, 100}, true, 25},   {{8000, 100}, false, 25},
+        {{2000, 1000}, true, 50}, {{2000, 1000}, false, 25},
+    };
+    for (const Case& c : cases) {
+        ViewGeometry g(true);
+        g.Layout(Area(500, 400), c.picture);
+        ASSERT_TRUE(c.in ? g.ZoomIn() : g.ZoomOut());
+        EXPECT_FALSE(g.FitToWindow());
+        EXPECT_EQ(g.ZoomPercent(), c.zoom) << c.picture.Width << (c.in ? " +" : " -");
+    }
+
+    // The point in the middle of the fitted view stays in the middle: at
+    // 100 % the picture's centre (600, 480) sits in the middle (242, 192) of
+    // what the scroll bars leave visible (484 x 384).
+    ViewGeometry g(true);
+    g.Layout(Area(500, 400), {1200, 960});
+    g.ToggleFit();
+    const ViewLayout& l = g.Layout(Area(500, 400), {1200, 960});
+    EXPECT_EQ(l.Display, (ViewSize{1200, 960}));
+    EXPECT_EQ(l.Position, (ViewPoint{358, 288}));
+    // Later layouts (a resize, a finer decode) keep that position.
+    EXPECT_EQ(g.Layout(Area(500, 400), {1200, 960}).Position, (ViewPoint{358, 288}));
+}
+
+TEST(ViewGeometryZoom, WheelZoomKeepsThePointUnderThePointer) {
+    ViewGeometry g(false);
+    g.Layout(Area(500, 400), {1000, 1000});
+    g.SetScrollPosition({100, 200});
+    // Under (50, 40) lies picture pixel (150, 240); at 200 % it is (300, 480).
+    ASSERT_TRUE(g.ZoomAt(true, {50, 40}));
+    EXPECT_EQ(g.ZoomPercent(), 125);
+    while (g.ZoomPercent() < 200)
+        ASSERT_TRUE(g.ZoomAt(true, {50, 40}));
+    const ViewLayout& l = g.Layout(Area(500, 400), {1000, 1000});
+    EXPECT_EQ(l.Position, (ViewPoint{250, 440}));
+    // At the limits nothing changes; from Fit it leaves Fit.
+    ViewGeometry top = Zoomed(800);
+    EXPECT_FALSE(top.ZoomAt(true, {0, 0}));
+    ViewGeometry fit(true);
+    fit.Layout(Area(500, 400), {1000, 1000});
+    EXPECT_TRUE(fit.ZoomAt(false, {10, 10}));
+    EXPECT_FALSE(fit.FitToWindow());
+    EXPECT_EQ(fit.ZoomPanelText(), "25%");
+}
+
+TEST(ViewGeometryZoom, ANewPictureOpensAtItsTopLeftCorner) {
+    ViewGeometry g(false);
+    auto area = Area(400, 300);
+    g.Layout(area, {2000, 2000});
+    g.SetScrollPosition({1600, 1700});
+    ASSERT_EQ(g.Layout(area, {2000, 2000}).Position, (ViewPoint{1600, 1700}));
+    g.ResetAfterOpen();
+    EXPECT_EQ(g.Layout(area, {3000, 2500}).Position, (ViewPoint{0, 0}));
+}
+
+TEST(WindowSizing, PlaceOnScreenKeepsWindowsUsableAndVisible) {
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    const TRect screen{0, 0, 1280, 1024};
+    struct Case {
+        TRect stored, available, placed;
+    };
+    const Case cases[] = {
+        {{100, 50, 900, 650}, screen, {100, 50, 900, 650}}, // fits: unchanged
+        {{0, 0, 70, 196}, screen, {0, 0, 320, 240}},        // too small
+        {{0, 0, 60000, 60000}, screen, {0, 0, 1280, 1024}}, // too large
+        {{Max - 10, Max - 10, Max, Max}, screen, {960, 784, 1280, 1024}},
+        {{Min, Min, Max, Max}, screen, {0, 0, 1280, 1024}},
+        {{500, 500, 100, 100}, screen, {500, 500, 820, 740}},              // reversed
+        {{2000, 100, 2400, 400}, screen, {880, 100, 1280, 400}},           // off the right edge
+        {{0, 0, 400, 300}, {0, 30, 1280, 1024}, {0, 30, 400, 330}},        // below a top panel
+        {{-900, 0, -100, 600}, {-1280, 0, 0, 1024}, {-900, 0, -100, 600}}, // a left screen
+        {{0, 0, 100, 100}, {0, 0, 200, 150}, {0, 0, 200, 150}}, // screen below the minimum
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaceOnScreen(c.stored, c.available), c.placed)
+            << c.stored.Left << "," << c.stored.Top << "," << c.stored.Right << ","
+            << c.stored.Bottom;
+    }
+    // Adjust never makes a window smaller than the minimum either.
+    WindowMetrics m{8, 30, 50, 1024, 768};
+    EXPECT_EQ(AdjustWindow({16, 16}, {0, 0, 10, 10}, false, false, m), (TRect{0, 0, 320, 240}));
 }

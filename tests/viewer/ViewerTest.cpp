@@ -5,6 +5,8 @@
 #include "platform/ManualScheduler.h"
 
 #include <cstring>
+#include <limits>
+#include <memory>
 
 namespace lumora {
 namespace {
@@ -56,7 +58,7 @@ TEST(ViewerTest, OpenEditUndoSaveAndCloseThroughOneObject) {
 
     // Closing writes the settings (a file was opened in this run).
     EXPECT_EQ(viewer.FormCloseQuery({}), CloseDecision::Close);
-    viewer.FormClose({10, 10, 500, 400});
+    viewer.FormClose({10, 10, 500, 400}, {0, 0, 1920, 1080});
     EXPECT_EQ(store.ReadString(SettingsKey, SaveDirName), dir.Path() + "/");
     EXPECT_TRUE(store.ReadBinary(SettingsKey, ViewerRecordName));
     EXPECT_TRUE(prompts.Mistakes().empty());
@@ -130,6 +132,145 @@ TEST(ViewerTest, ViewCommandsKeepSettingStateAndZoomPanelInStep) {
     EXPECT_EQ(keys, (std::vector<PathBoxKey>{PathBoxKey::Home, PathBoxKey::End}));
     EXPECT_EQ(doc.CurrentFile, b);
     EXPECT_TRUE(prompts.Mistakes().empty());
+}
+
+} // namespace
+} // namespace lumora
+
+namespace lumora {
+namespace {
+
+// A viewer over a settings store in a temporary folder, laid out as the
+// window lays it out.
+struct ViewerRun {
+    test::TempDir& dir;
+    platform::ScriptedPrompts prompts{platform::ScriptedPrompts::EmptyQueue::Fail};
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::ManualScheduler scheduler;
+    platform::HeadlessCursor cursor;
+    NoChooser chooser;
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    std::unique_ptr<TViewer> viewer;
+
+    explicit ViewerRun(test::TempDir& folder) : dir(folder) {
+        EXPECT_TRUE(StartProgram(settings, store, marker));
+        viewer = std::make_unique<TViewer>(
+            ViewerServicesIn{prompts, store, scheduler, cursor, chooser, marker, library},
+            settings);
+        viewer->FormCreate({});
+    }
+    TViewerDocument& Doc() { return viewer->Document(); }
+    void Layout(int32_t width, int32_t height) {
+        viewer->SetPictureArea(width, height);
+        ViewArea area;
+        area.ClientWidth = width;
+        area.ClientHeight = height;
+        viewer->Geometry().Layout(area, viewer->ShownSize());
+    }
+};
+
+TEST(ViewerTest, ReducedJpegIsDecodedAgainWhenTheViewNeedsItsPixels) {
+    test::TempDir dir;
+    ViewerRun run(dir);
+    TViewer& v = *run.viewer;
+    TViewerDocument& doc = run.Doc();
+    const std::string photo = test::WriteJpeg(dir, "photo.jpg", 1200, 900);
+    auto openFitted = [&] {
+        if (!v.Geometry().FitToWindow()) v.ToggleFit();
+        run.Layout(500, 400);
+        v.DragOpen(photo);
+        run.Layout(500, 400);
+        ASSERT_EQ(doc.Image().Width(), 600);
+        ASSERT_EQ(doc.InfoPanel(), "1200x900(24) [1:2] dib");
+    };
+
+    // Steps from Fit (42 %) to 25 % and 50 %: the half-size decode has the
+    // pixels; 75 % needs the full one, which replaces the raster under the
+    // same view (the window is not sized again).
+    openFitted();
+    EXPECT_EQ(v.ShownSize(), (ViewSize{1200, 900}));
+    const uint64_t picture = doc.PictureVersion;
+    ASSERT_TRUE(v.ZoomOut());
+    EXPECT_FALSE(run.settings.Viewer.FitToWindow);
+    EXPECT_EQ(doc.ZoomPanel, "25%");
+    run.Layout(500, 400);
+    ASSERT_TRUE(v.ZoomIn());
+    run.Layout(500, 400);
+    EXPECT_EQ(doc.Image().Width(), 600);
+    ASSERT_TRUE(v.ZoomIn());
+    EXPECT_EQ(doc.ZoomPanel, "75%");
+    EXPECT_EQ(doc.Image().Width(), 1200);
+    EXPECT_EQ(doc.InfoPanel(), "1200x900(24) dib");
+    EXPECT_EQ(doc.PictureVersion, picture);
+    EXPECT_EQ(v.Geometry().Layout({.ClientWidth = 500, .ClientHeight = 400}, v.ShownSize()).Display,
+              (ViewSize{900, 675}));
+
+    // Leaving Fit shows 100 % of the file's pixels.
+    openFitted();
+    v.ToggleFit();
+    EXPECT_EQ(doc.Image().Width(), 1200);
+    EXPECT_EQ(doc.InfoPanel(), "1200x900(24) dib");
+
+    // 1:1 sizes the window for the file's pixels; the larger area gets them.
+    openFitted();
+    WindowMetrics m{.FrameWidth = 8,
+                    .FrameHeight = 30,
+                    .BarsHeight = 60,
+                    .ScreenWidth = 1920,
+                    .ScreenHeight = 1080};
+    EXPECT_EQ(v.FitWindow(1, m, false), (ViewSize{1208, 990}));
+    EXPECT_TRUE(v.SetPictureArea(1200, 900));
+    EXPECT_EQ(doc.Image().Width(), 1200);
+
+    // An edited picture is never replaced by the file: it is magnified instead.
+    openFitted();
+    doc.ImageModified = true;
+    v.ToggleFit();
+    EXPECT_EQ(doc.Image().Width(), 600);
+    EXPECT_EQ(v.ShownSize(), (ViewSize{1200, 900}));
+    doc.ImageModified = false;
+}
+
+TEST(ViewerTest, WindowIsSizedForThePictureShownAndStaysUsable) {
+    test::TempDir dir;
+    const TRect screen{0, 0, 1280, 1024};
+    const WindowMetrics m{.FrameWidth = 8,
+                          .FrameHeight = 30,
+                          .BarsHeight = 60,
+                          .ScreenWidth = 1280,
+                          .ScreenHeight = 1024};
+    {
+        ViewerRun run(dir);
+        TViewer& v = *run.viewer;
+        v.ToggleFit();
+        run.settings.Viewer.AutoCenter = false;
+        const std::string large = test::WritePicture<TBmpGraphic>(dir, "l.bmp", 800, 600, ifRGB24);
+        const std::string small = test::WritePicture<TBmpGraphic>(dir, "s.bmp", 300, 200, ifRGB24);
+        // The window adjusts before it lays out the new picture.
+        EXPECT_EQ(v.AdjustWindowRect({0, 0, 100, 100}, m), (TRect{0, 0, 320, 240}));
+        v.DragOpen(large);
+        EXPECT_EQ(v.AdjustWindowRect({0, 0, 100, 100}, m), (TRect{0, 0, 808, 690}));
+        run.Layout(800, 600);
+        v.DragOpen(small);
+        EXPECT_EQ(v.AdjustWindowRect({0, 0, 808, 630}, m), (TRect{0, 0, 320, 290}));
+
+        // A window shrunk below the minimum is not stored that way.
+        ASSERT_EQ(v.FormCloseQuery({}), CloseDecision::Close);
+        v.FormClose({10, 20, 80, 216}, screen);
+    }
+    {
+        ViewerRun run(dir);
+        EXPECT_TRUE(run.viewer->RestoreWindowRect());
+        EXPECT_EQ(run.viewer->RestoredWindowRect(screen), (TRect{10, 20, 330, 260}));
+        // A damaged record with a huge window comes back on the screen.
+        run.settings.Viewer.ViewerRect = {0, 0, 60000, 60000};
+        EXPECT_EQ(run.viewer->RestoredWindowRect(screen), screen);
+        run.settings.Viewer.ViewerRect = {std::numeric_limits<int32_t>::max() - 5, 7,
+                                          std::numeric_limits<int32_t>::max(), 9};
+        EXPECT_EQ(run.viewer->RestoredWindowRect(screen), (TRect{960, 7, 1280, 247}));
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,7 @@ void TPix::PictureChanged() {
 }
 
 void TPix::Relayout() {
-    const ViewLayout& layout = viewer_.Geometry().Layout(Area(), viewer_.PictureSize(),
+    const ViewLayout& layout = viewer_.Geometry().Layout(Area(), viewer_.ShownSize(),
                                                          viewer_.Context().state.slideshowRunning);
     // The scroll box is cut to whole magnified pixels at 200 % and more.
     const ViewArea area = Area();
@@ -254,6 +255,21 @@ void TPix::mouseReleaseEvent(QMouseEvent* event) {
         if (viewer_.Geometry().Tool() == MouseTool::Select && onSelectionDone)
             onSelectionDone(result);
     }
+}
+
+void TPix::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // One step per notch; touchpads send many small deltas.
+    wheelDelta_ += event->angleDelta().y();
+    event->accept();
+    if (std::abs(wheelDelta_) < QWheelEvent::DefaultDeltasPerStep) return;
+    const bool in = wheelDelta_ > 0;
+    wheelDelta_ = 0;
+    if (onWheelZoom && !viewer_.Document().Image().Empty())
+        onWheelZoom(in, event->position().toPoint());
 }
 
 } // namespace lumora

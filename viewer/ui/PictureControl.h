@@ -37,6 +37,8 @@ public:
     std::function<void()> onAreaChanged;
     // Called after the select tool finished a drag.
     std::function<void(const ViewGeometry::ReleaseResult&)> onSelectionDone;
+    // Ctrl+wheel: zoom in or out around the pointer (viewport coordinates).
+    std::function<void(bool in, QPoint pointer)> onWheelZoom;
 
     // The rectangle (viewport coordinates) the picture occupies.
     QRect PictureRect() const;
@@ -50,6 +52,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Viewport point to picture-control (display) coordinates and back.
@@ -68,6 +71,7 @@ private:
     uint64_t scaledVersion_ = UINT64_MAX;
     ViewSize scaledSize_;
     int scaledCopies_ = 0;
+    int wheelDelta_ = 0;
 };
 
 } // namespace lumora

@@ -78,14 +78,18 @@ TWebForm::TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
         if (onPicturePainted) onPicturePainted();
     };
     sky95_->onSelectionDone = [this](const ViewGeometry::ReleaseResult&) { Refresh(); };
+    sky95_->onWheelZoom = [this](bool in, QPoint pointer) {
+        Run([this, in, pointer] { viewer_->ZoomAt(in, {pointer.x(), pointer.y()}); });
+    };
 
     BuildMenus();
     BuildBars();
     setAcceptDrops(true);
 
-    // Window bounds: the stored ones, else three quarters of the screen.
+    // Window bounds: the stored ones placed on the screen, else three
+    // quarters of the screen.
     if (viewer_->RestoreWindowRect()) {
-        SetWindowRect(settings_.Viewer.ViewerRect);
+        SetWindowRect(viewer_->RestoredWindowRect(AvailableRect(), MinimumFrame()));
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
         resize(avail.width() * 3 / 4, avail.height() * 3 / 4);
@@ -93,6 +97,9 @@ TWebForm::TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
     }
     ApplySettings();
     Refresh();
+    // Keys go to the picture first (Home, End and Enter mean the list and
+    // full screen there); the path box takes them once it is clicked.
+    sky95_->setFocus();
 }
 
 TWebForm::~TWebForm() = default;
@@ -139,9 +146,13 @@ void TWebForm::BuildMenus() {
 
     QMenu* view = menuBar()->addMenu("&View");
     AddAction(
-        view, "btnZoomIn", "Zoom +", [&v] { v.ZoomIn(); }, QKeySequence(Qt::Key_Plus));
+        view, "btnZoomIn", "Zoom +", [&v] { v.ZoomIn(); }, QKeySequence(Qt::Key_Plus))
+        ->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
+                        QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)});
     AddAction(
-        view, "btnZoomOut", "Zoom -", [&v] { v.ZoomOut(); }, QKeySequence(Qt::Key_Minus));
+        view, "btnZoomOut", "Zoom -", [&v] { v.ZoomOut(); }, QKeySequence(Qt::Key_Minus))
+        ->setShortcuts(
+            {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)});
     AddAction(view, "mnuZoomTo", "&Zoom to...", [this] { ZoomToCommand(); });
     view->addSeparator();
     AddAction(view, "mnuFit", "Fit to &window", [&v] { v.ToggleFit(); })->setCheckable(true);
@@ -154,7 +165,9 @@ void TWebForm::BuildMenus() {
         AddAction(fitTo, "mnuFit1to" + std::to_string(n), QString("1:&%1").arg(n),
                   [this, n] { FitWindowCommand(n); });
     AddAction(view, "mnuAdjust", "&Window", [this] { Adjust(); });
-    AddAction(view, "mnuFullScreen", "Full screen", [this] { FullScreenCommand(); });
+    AddAction(
+        view, "mnuFullScreen", "Full screen", [this] { FullScreenCommand(); },
+        QKeySequence(Qt::Key_F11));
     view->addSeparator();
     auto* tools = new QActionGroup(this);
     QAction* hand =
@@ -340,7 +353,11 @@ void TWebForm::Run(const std::function<void()>& command) {
 }
 
 void TWebForm::Refresh() {
-    if (refreshing_) return;
+    // A change while showing (a finer decode after a resize) is shown next.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
     refreshing_ = true;
     TViewer& v = *viewer_;
     TViewerDocument& doc = v.Document();
@@ -365,8 +382,8 @@ void TWebForm::Refresh() {
     const bool pages = state.pageControlsVisible && state.multipageEnabled;
     pageMenu_->menuAction()->setVisible(pages);
     actions_.at("btnPageNext")->setVisible(pages);
-    for (const char* zoom : {"btnZoomIn", "btnZoomOut", "mnuZoomTo"})
-        enable(zoom, g.ZoomCommandsEnabled());
+    // Zoom + and Zoom - also leave Fit; "Zoom to" waits for it to be off.
+    enable("mnuZoomTo", g.ZoomCommandsEnabled());
     actions_.at("mnuFit")->setChecked(g.FitToWindow());
     actions_.at("chkUpsampling")->setChecked(g.UpsampledFit());
     const bool normal = g.NormalWindowCommandsEnabled();
@@ -395,14 +412,25 @@ void TWebForm::Refresh() {
     if (doc.ImageVersion != shownVersion_) {
         shownVersion_ = doc.ImageVersion;
         sky95_->PictureChanged();
+    }
+    // A finer decode of the same picture leaves the window as it is.
+    if (doc.PictureVersion != shownPicture_) {
+        shownPicture_ = doc.PictureVersion;
         if (!doc.Image().Empty() && v.AdjustAfterOpen() && isVisible()) Adjust();
     }
     sky95_->Relayout();
     refreshing_ = false;
+    if (refreshAgain_) {
+        refreshAgain_ = false;
+        Refresh();
+    }
 }
 
 void TWebForm::UpdatePictureArea() {
-    viewer_->SetPictureArea(sky95_->width(), sky95_->height());
+    const WindowMetrics m = Metrics();
+    viewer_->SetScreenArea(m.ScreenWidth - m.FrameWidth, m.ScreenHeight - m.FrameHeight);
+    // A larger area may need a finer decode of the shown picture.
+    if (viewer_->SetPictureArea(sky95_->width(), sky95_->height())) Refresh();
 }
 
 void TWebForm::ApplyBackground() {
@@ -444,7 +472,24 @@ WindowMetrics TWebForm::Metrics() const {
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     m.ScreenWidth = avail.width();
     m.ScreenHeight = avail.height();
+    const ViewSize minimum = MinimumFrame();
+    m.MinWidth = minimum.Width;
+    m.MinHeight = minimum.Height;
     return m;
+}
+
+ViewSize TWebForm::MinimumFrame() const {
+    // The bars may need more room than the usual minimum window.
+    const QSize hint = minimumSizeHint().expandedTo(minimumSize());
+    const QRect f = frameGeometry(), g = geometry();
+    return {std::max(MinWindowWidth, hint.width() + f.width() - g.width()),
+            std::max(MinWindowHeight, hint.height() + f.height() - g.height())};
+}
+
+TRect TWebForm::AvailableRect() const {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect a = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return {a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
 }
 
 TRect TWebForm::WindowRect() const {
@@ -465,12 +510,14 @@ void TWebForm::Adjust() {
     viewer_->Geometry().SelectHandTool();
     if (isMaximized()) showNormal();
     const WindowMetrics m = Metrics();
-    TRect rect = viewer_->AdjustWindowRect(WindowRect(), m);
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QPoint o = screen->availableGeometry().topLeft();
-        rect = {rect.Left + o.x(), rect.Top + o.y(), rect.Right + o.x(), rect.Bottom + o.y()};
-    }
+    // The core places the window within the free area, from its top-left corner.
+    const TRect avail = AvailableRect();
+    const TRect now = WindowRect();
+    TRect rect = viewer_->AdjustWindowRect({now.Left - avail.Left, now.Top - avail.Top,
+                                            now.Right - avail.Left, now.Bottom - avail.Top},
+                                           m);
+    rect = {rect.Left + avail.Left, rect.Top + avail.Top, rect.Right + avail.Left,
+            rect.Bottom + avail.Top};
     SetWindowRect(rect);
     UpdatePictureArea();
 }
@@ -575,8 +622,13 @@ void TWebForm::showEvent(QShowEvent* event) {
     if (activated_) return;
     activated_ = true;
     // The first activation runs once the window has its size, so the picture
-    // area (and with it the JPEG decode scale) is the real one.
-    QTimer::singleShot(0, this, [this] { Run([this] { viewer_->FormActivate(); }); });
+    // area (and with it the JPEG decode scale) is the real one. Restored
+    // bounds are placed once more now that the frame around them is known.
+    QTimer::singleShot(0, this, [this] {
+        if (viewer_->RestoreWindowRect() && !isMaximized() && !isFullScreen())
+            SetWindowRect(viewer_->RestoredWindowRect(AvailableRect(), MinimumFrame()));
+        Run([this] { viewer_->FormActivate(); });
+    });
 }
 
 void TWebForm::resizeEvent(QResizeEvent* event) {
@@ -593,8 +645,19 @@ void TWebForm::closeEvent(QCloseEvent* event) {
     }
     const ViewGeometry& g = viewer_->Geometry();
     const TRect rect = g.FullScreen().Active ? g.RestoredRect() : WindowRect();
-    viewer_->FormClose(rect);
+    viewer_->FormClose(rect, AvailableRect());
     event->accept();
+}
+
+void TWebForm::keyPressEvent(QKeyEvent* event) {
+    // Enter toggles full screen, except where the path box takes it (the
+    // key comes back here after the box has opened its path).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && focusWidget() != history_) {
+        Run([this] { FullScreenCommand(); });
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TWebForm::dragEnterEvent(QDragEnterEvent* event) {

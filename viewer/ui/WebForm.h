@@ -58,6 +58,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +75,10 @@ private:
     void UpdatePictureArea();
     WindowMetrics Metrics() const;
     TRect WindowRect() const;
+    // The screen's free area (without panels), in screen coordinates.
+    TRect AvailableRect() const;
+    // The smallest outer size the window takes.
+    ViewSize MinimumFrame() const;
     void SetWindowRect(const TRect& rect);
     void Adjust();
     void FitWindowCommand(int n);
@@ -105,10 +110,12 @@ private:
     std::map<std::string, QAction*> actions_;
 
     uint64_t shownVersion_ = 0;
+    uint64_t shownPicture_ = 0;
     std::string shownPathBox_;
     bool activated_ = false;
     bool painted_ = false;
     bool refreshing_ = false;
+    bool refreshAgain_ = false;
 };
 
 } // namespace lumora

@@ -1,0 +1,134 @@
+#include "CliSupport.h"
+
+#include "common/Stream.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace lumora::cli {
+
+namespace {
+
+struct CommandHelp {
+    const char* command;
+    const char* synopsis; // after "lumora-cli "
+    const char* details;  // indented lines for --help
+};
+
+// One entry per command; the synopsis names every option the command takes.
+const CommandHelp Commands[] = {
+    {"info", "info FILE...",
+     "      One line per file: WIDTHxHEIGHT(BITS) pages=N FORMAT; with several files each\n"
+     "      line starts with \"FILE: \". Unreadable files: \"FILE: reason\" on stderr, exit 1.\n"},
+    {"convert",
+     "convert INPUT OUTPUT [--quality N] [--progressive] [--gray] [--compression C] [--interlace]"
+     " [--level N] [--page N] [--strict]",
+     "      Writes INPUT in the format of OUTPUT's extension.\n"
+     "      --quality N     JPEG quality 0..128 (other values give 50; default 75)\n"
+     "      --progressive   progressive JPEG\n"
+     "      --gray          8-bit grey JPEG\n"
+     "      --compression C TIFF compression: none (default), packbits, deflate, adobe, g3, g3-2d, "
+     "g4\n"
+     "      --interlace     interlaced (Adam7) PNG\n"
+     "      --level N       PNG compression: 0 fastest, 1 default, 2 smallest\n"
+     "      --page N        read page N of a multi-page (TIFF, DCX) input\n"
+     "      --strict        an input that is incomplete or damaged (a JPEG read with\n"
+     "                      warnings) fails with exit 1 instead of a warning\n"},
+    {"resize",
+     "resize W H INPUT OUTPUT [--smooth|--fast] [--page N] [--quality N] [--compression C]",
+     "      Scales to W x H pixels (smooth, the default: area-averaging or bilinear;\n"
+     "      fast: nearest neighbour).\n"},
+    {"rotate",
+     "rotate DEGREES INPUT OUTPUT [--background RRGGBB] [--page N] [--quality N] [--compression C]",
+     "      Turns clockwise by DEGREES (to a hundredth; negative turns the other way);\n"
+     "      the corners get the background colour (default 000000).\n"},
+    {"mirror", "mirror h|v INPUT OUTPUT [--page N] [--quality N] [--compression C]",
+     "      Reverses left and right (h) or top and bottom (v).\n"},
+    {"reduce", "reduce COLORS INPUT OUTPUT [--dither] [--page N] [--quality N] [--compression C]",
+     "      Reduces to 2..256 colours on an optimal palette; --dither diffuses the error.\n"
+     "      resize, rotate, mirror and reduce read page N with --page and write with\n"
+     "      --quality and --compression as convert does.\n"},
+    {"apply", "apply INPUT OUTPUT LINE... [--seed N] [--quality N] [--compression C] [--lenient]",
+     "      Runs batch script lines (\"GAMMA=120,120,120\" \"MEANREMOVAL=4\" \"AUTO_CONTRAST\")\n"
+     "      in order on INPUT as true colour and writes OUTPUT. A line that is not an\n"
+     "      editing command or has bad arguments stops the run before anything is read\n"
+     "      or written (exit 2); --lenient skips such lines instead, as batch scripts do.\n"
+     "      --seed N fixes the generator of \"RANDOM_NOISE=R,G,B\".\n"},
+    {"analyze", "analyze FILE [FILE2] [--complexity]",
+     "      Prints the image-analysis report; with two files of the same size, the\n"
+     "      verdict which is better. --complexity adds the complexity rating.\n"},
+};
+
+const CommandHelp* Find(const std::string& command) {
+    for (const CommandHelp& c : Commands)
+        if (command == c.command) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+const char* const CompressionNames = "none, packbits, deflate, adobe, g3, g3-2d or g4";
+
+const char* HelpText() {
+    static const std::string text = [] {
+        std::string t = "Usage:\n";
+        for (const CommandHelp& c : Commands)
+            t.append("  lumora-cli ").append(c.synopsis).append("\n").append(c.details);
+        t += "  lumora-cli --help\n"
+             "Formats: JPEG (.jpg, .jpeg, ...), BMP (.bmp, .dib), PCX, TGA, PNG, TIFF (.tif, "
+             ".tiff);\n"
+             "ICO, PSD, DCX and Photo CD (.pcd) read only.\n"
+             "Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.\n";
+        return t;
+    }();
+    return text.c_str();
+}
+
+std::string Synopsis(const std::string& command) {
+    const CommandHelp* c = Find(command);
+    return c ? c->synopsis : "";
+}
+
+int UsageError(const std::string& command, const std::string& reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lumora-cli: %s\n", reason.c_str());
+    if (const CommandHelp* c = Find(command))
+        std::fprintf(stderr, "Usage: lumora-cli %s\n", c->synopsis);
+    else
+        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze"
+                   " (lumora-cli --help describes them)\n",
+                   stderr);
+    return ExitUsage;
+}
+
+void ReportFailure(const std::string& file, const std::string& reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
+}
+
+bool IsOption(const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-') return false;
+    const char next = argument[1];
+    return !((next >= '0' && next <= '9') || next == '.');
+}
+
+void CheckInputFile(const std::string& path) {
+    // Opening the file gives the reason in the words every reader uses.
+    TFileStream file(path, FileMode::OpenRead);
+}
+
+bool ParseCompression(const std::string& name, int& code) {
+    static const struct {
+        std::string_view name;
+        int code;
+    } Names[] = {{"none", 0}, {"packbits", 1}, {"g3", 2},   {"g3-2d", 3},
+                 {"g4", 4},   {"deflate", 5},  {"adobe", 7}};
+    for (const auto& n : Names)
+        if (name == n.name) {
+            code = n.code;
+            return true;
+        }
+    return false;
+}
+
+} // namespace lumora::cli
