@@ -98,7 +98,6 @@ private:
     int sourceSamples_ = 3;
     int targetSamples_ = 3;
     uint8_t gamma_[256];
-    float lumaRed_ = 0.299f, lumaGreen_ = 0.587f, lumaBlue_ = 0.114f;
     int subsampleX_ = 1;
     int subsampleY_ = 1;
     TColorScheme sourceScheme_ = schemeRGB;

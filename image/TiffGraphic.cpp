@@ -23,9 +23,6 @@ namespace lumora {
 
 namespace {
 
-// Largest single allocation libtiff may make on our behalf (strip buffers,
-// tag arrays). The raster itself is bounded by the image guard.
-constexpr tmsize_t MaxLibtiffAllocation = tmsize_t(1) << 30;
 // A file with more directories than this is treated as having this many.
 constexpr tdir_t MaxDirectories = 65535;
 
@@ -164,7 +161,8 @@ private:
         if (!options) throw std::bad_alloc();
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RecordError, &messages_);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxLibtiffAllocation);
+        // No single buffer of libtiff's (strips, tag arrays) beyond a picture's allowance.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(MaxImageMemory()));
         tif_ = TIFFClientOpenExt("TIFF", mode, handle, read, write, seek, MemoryClose, size, map, MemoryUnmap,
                                  options.get());
         if (!tif_) Fail("TIFFOpen");
@@ -454,6 +452,9 @@ void TTiffGraphic::ReadTiff(TiffHandle& tiff, int64_t size, int index, bool head
             TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
         int64_t band = std::clamp<int64_t>(unit, 1, h);
         if (band < 64) band = std::min<int64_t>(band * ((64 + band - 1) / band), h);
+        // The raster, the band in RGBA and libtiff's buffer of one strip or tile.
+        const int64_t unitBytes = int64_t(tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif));
+        CheckImageMemory(w, h, DibStride(w, FormatBitCount(format)) * h + int64_t(w) * band * 4 + unitBytes);
         std::vector<uint32_t> raster(size_t(w) * size_t(band));
         for (int row = 0; row < h; row += int(band)) {
             int rows = int(std::min<int64_t>(band, h - row));
