@@ -503,6 +503,28 @@ void TTiffGraphic::ReadTiff(TiffHandle& tiff, int64_t size, int index, bool head
                 std::memcpy(dst, src, copyBytes);
             }
         };
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        if (rowsPerStrip == 0 || rowsPerStrip > uint32_t(h)) rowsPerStrip = uint32_t(h);
+        if (!fax && uint64_t(rowsPerStrip) * rowBytes <= uint64_t(16 << 20)) {
+            // Strips of a modest size are decoded whole: libtiff inflates a
+            // whole strip in one call with its fastest decoder, where a row at
+            // a time takes half as long again. The raster follows the first strip.
+            std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
+            for (int row = 0; row < h; row += int(rowsPerStrip)) {
+                const int count = int(std::min<int64_t>(rowsPerStrip, h - row));
+                const tmsize_t want = tmsize_t(rowBytes) * count;
+                const tmsize_t got = TIFFReadEncodedStrip(
+                    tif, TIFFComputeStrip(tif, uint32_t(row), 0), strip.data(), want);
+                if (got < 0) tiff.Fail(failedStep);
+                if (got < want) std::memset(strip.data() + got, 0, size_t(want - got));
+                if (row == 0) allocate();
+                for (int k = 0; k < count; ++k)
+                    store(strip.data() + size_t(k) * rowBytes, row + k);
+            }
+            if (invert) TNegativeTransform().Apply(*this);
+            return;
+        }
         // The first band (up to 64 rows, at most 16 MiB) before the raster.
         const int firstRows =
             int(std::clamp<int64_t>(int64_t(16 << 20) / int64_t(rowBytes), 1, std::min(h, 64)));
