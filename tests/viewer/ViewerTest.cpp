@@ -18,6 +18,37 @@ struct NoChooser : ListChooserUi {
     bool Run(TListChooser&) override { return false; }
 };
 
+// A viewer over a settings store in a temporary folder, laid out as the
+// window lays it out.
+struct ViewerRun {
+    test::TempDir& dir;
+    platform::ScriptedPrompts prompts{platform::ScriptedPrompts::EmptyQueue::Fail};
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::ManualScheduler scheduler;
+    platform::HeadlessCursor cursor;
+    NoChooser chooser;
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    std::unique_ptr<TViewer> viewer;
+
+    explicit ViewerRun(test::TempDir& folder) : dir(folder) {
+        EXPECT_TRUE(StartProgram(settings, store, marker));
+        viewer = std::make_unique<TViewer>(
+            ViewerServicesIn{prompts, store, scheduler, cursor, chooser, marker, library},
+            settings);
+        viewer->FormCreate({});
+    }
+    TViewerDocument& Doc() { return viewer->Document(); }
+    void Layout(int32_t width, int32_t height) {
+        viewer->SetPictureArea(width, height);
+        ViewArea area;
+        area.ClientWidth = width;
+        area.ClientHeight = height;
+        viewer->Geometry().Layout(area, viewer->ShownSize());
+    }
+};
+
 TEST(ViewerTest, OpenEditUndoSaveAndCloseThroughOneObject) {
     test::TempDir dir;
     platform::ScriptedPrompts prompts(platform::ScriptedPrompts::EmptyQueue::Fail);
@@ -73,17 +104,10 @@ namespace {
 
 TEST(ViewerTest, ViewCommandsKeepSettingStateAndZoomPanelInStep) {
     test::TempDir dir;
-    platform::ScriptedPrompts prompts(platform::ScriptedPrompts::EmptyQueue::Fail);
-    platform::FileSettingsStore store(dir.File("config"));
-    platform::ManualScheduler scheduler;
-    platform::HeadlessCursor cursor;
-    NoChooser chooser;
-    platform::RunningMarker marker(dir.File("run"));
-    UnavailableImagingLibrary library;
-    ProgramSettings settings(24);
-    ASSERT_TRUE(StartProgram(settings, store, marker));
-    TViewer viewer({prompts, store, scheduler, cursor, chooser, marker, library}, settings);
-    viewer.FormCreate({});
+    ViewerRun run(dir);
+    TViewer& viewer = *run.viewer;
+    platform::ScriptedPrompts& prompts = run.prompts;
+    ProgramSettings& settings = run.settings;
     TViewerDocument& doc = viewer.Document();
 
     // Every open, and emptying the view, tells the window it shows another picture.
@@ -107,8 +131,11 @@ TEST(ViewerTest, ViewCommandsKeepSettingStateAndZoomPanelInStep) {
     EXPECT_EQ(doc.ZoomPanel, "400%");
 
     // 1:n switches Fit back on, and the setting with it.
-    WindowMetrics m{.FrameWidth = 8, .FrameHeight = 30, .BarsHeight = 60,
-                    .ScreenWidth = 1280, .ScreenHeight = 800};
+    WindowMetrics m{.FrameWidth = 8,
+                    .FrameHeight = 30,
+                    .BarsHeight = 60,
+                    .ScreenWidth = 1280,
+                    .ScreenHeight = 800};
     ASSERT_TRUE(viewer.FitWindow(1, m, false));
     EXPECT_TRUE(settings.Viewer.FitToWindow);
     EXPECT_EQ(doc.ZoomPanel, "Fit");
@@ -140,37 +167,6 @@ TEST(ViewerTest, ViewCommandsKeepSettingStateAndZoomPanelInStep) {
 
 namespace lumora {
 namespace {
-
-// A viewer over a settings store in a temporary folder, laid out as the
-// window lays it out.
-struct ViewerRun {
-    test::TempDir& dir;
-    platform::ScriptedPrompts prompts{platform::ScriptedPrompts::EmptyQueue::Fail};
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::ManualScheduler scheduler;
-    platform::HeadlessCursor cursor;
-    NoChooser chooser;
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    std::unique_ptr<TViewer> viewer;
-
-    explicit ViewerRun(test::TempDir& folder) : dir(folder) {
-        EXPECT_TRUE(StartProgram(settings, store, marker));
-        viewer = std::make_unique<TViewer>(
-            ViewerServicesIn{prompts, store, scheduler, cursor, chooser, marker, library},
-            settings);
-        viewer->FormCreate({});
-    }
-    TViewerDocument& Doc() { return viewer->Document(); }
-    void Layout(int32_t width, int32_t height) {
-        viewer->SetPictureArea(width, height);
-        ViewArea area;
-        area.ClientWidth = width;
-        area.ClientHeight = height;
-        viewer->Geometry().Layout(area, viewer->ShownSize());
-    }
-};
 
 TEST(ViewerTest, ReducedJpegIsDecodedAgainWhenTheViewNeedsItsPixels) {
     test::TempDir dir;
@@ -276,17 +272,10 @@ TEST(ViewerTest, WindowIsSizedForThePictureShownAndStaysUsable) {
 
 TEST(ViewerTest, OnePhotoWalksItsFolderAndSeveralChosenKeepTheirOrder) {
     test::TempDir dir;
-    platform::ScriptedPrompts prompts(platform::ScriptedPrompts::EmptyQueue::Fail);
-    platform::FileSettingsStore store(dir.File("config"));
-    platform::ManualScheduler scheduler;
-    platform::HeadlessCursor cursor;
-    NoChooser chooser;
-    platform::RunningMarker marker(dir.File("run"));
-    UnavailableImagingLibrary library;
-    ProgramSettings settings(24);
-    ASSERT_TRUE(StartProgram(settings, store, marker));
-    TViewer viewer({prompts, store, scheduler, cursor, chooser, marker, library}, settings);
-    viewer.FormCreate({});
+    ViewerRun run(dir);
+    TViewer& viewer = *run.viewer;
+    platform::ScriptedPrompts& prompts = run.prompts;
+    ProgramSettings& settings = run.settings;
     std::vector<std::string> photos;
     for (int n = 1; n <= 10; ++n)
         photos.push_back(test::WritePicture<TBmpGraphic>(dir, "photo" + std::to_string(n) + ".bmp",
@@ -313,8 +302,8 @@ TEST(ViewerTest, OnePhotoWalksItsFolderAndSeveralChosenKeepTheirOrder) {
     settings.SetMaxMegapixels(900);
     viewer.FormClose({0, 0, 640, 480}, {0, 0, 1920, 1080});
     ProgramSettings again(24);
-    again.LoadSettings(store);
-    again.ApplyViewerSettings(store, false);
+    again.LoadSettings(run.store);
+    again.ApplyViewerSettings(run.store, false);
     EXPECT_FALSE(again.WalkFolder);
     EXPECT_EQ(again.MaxMegapixels(), 900);
     EXPECT_EQ(MaxImagePixels(), 900'000'000);
