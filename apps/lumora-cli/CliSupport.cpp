@@ -57,6 +57,14 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
+    {"fx",
+     "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]",
+     "      list: one line per transition effect, \"CODE NAME\".\n"
+     "      call: the draw arguments of effect CODE (decimal, E=HEX as scripts store it, or\n"
+     "      X=N for a legacy effect number) as \"K=k S=s P=p B2=b2 B3=b3\". V is the speed\n"
+     "      0..3 (faster, normal, slower, slowest), W the screen width and WxH the picture\n"
+     "      size. Random groups and legacy numbers draw from --seed N (default: random),\n"
+     "      never repeating --previous-kind K.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {
@@ -95,7 +103,7 @@ int UsageError(const std::string& command, const std::string& reason) {
     if (const CommandHelp* c = Find(command))
         std::fprintf(stderr, "Usage: lumora-cli %s\n", c->synopsis);
     else
-        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze"
+        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze, fx"
                    " (lumora-cli --help describes them)\n",
                    stderr);
     return ExitUsage;
