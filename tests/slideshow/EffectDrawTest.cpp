@@ -1,0 +1,299 @@
+#include "slideshow/EffectDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace lumora {
+namespace {
+
+constexpr uint8_t OldMark = 10, NewMark = 200;
+
+// 24-bit raster whose pixels carry their own position (red x, green y) and a
+// mark in blue that tells the two pictures apart.
+std::unique_ptr<TDibGraphic> Picture(int w, int h, uint8_t mark) {
+    auto image = std::make_unique<TDibGraphic>();
+    image->NewImage(w, h, ifRGB24);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = image->ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = mark;
+            row[3 * x + 1] = uint8_t(y);
+            row[3 * x + 2] = uint8_t(x);
+        }
+    }
+    return image;
+}
+
+bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0) return false;
+    return true;
+}
+
+// Every frame as a grid of "is the new picture here" flags (blue mark).
+using Mask = std::vector<std::vector<bool>>;
+
+struct Capture {
+    std::vector<std::unique_ptr<TDibGraphic>> frames;
+    TFrameSink Sink() {
+        return [this](const TDibGraphic& frame) {
+            auto copy = std::make_unique<TDibGraphic>();
+            copy->Assign(&frame);
+            frames.push_back(std::move(copy));
+        };
+    }
+    Mask MaskOf(size_t i) const {
+        const TDibGraphic& f = *frames[i];
+        Mask m(size_t(f.Height()), std::vector<bool>(size_t(f.Width())));
+        for (int y = 0; y < f.Height(); ++y)
+            for (int x = 0; x < f.Width(); ++x)
+                m[size_t(y)][size_t(x)] = f.ScanLine(y)[3 * x] == NewMark;
+        return m;
+    }
+};
+
+Capture Render(const EffectCall& call, int w = 37, int h = 23, int steps = 7, uint64_t seed = 1) {
+    const auto from = Picture(w, h, OldMark);
+    const auto to = Picture(w, h, NewMark);
+    TShowRandom random(seed);
+    Capture capture;
+    TEffectOptions options;
+    options.steps = steps;
+    EXPECT_TRUE(DrawEffect(*from, *to, call, capture.Sink(), nullptr, random, options));
+    return capture;
+}
+
+EffectCall Call(int k, int s = 0, int p = 0) {
+    EffectCall c;
+    c.K = uint8_t(k);
+    c.S = uint8_t(s);
+    c.P = p;
+    c.B2 = 20;
+    c.B3 = 255;
+    return c;
+}
+
+TEST(EffectDraw, EveryKindAndStyleEndsOnExactlyTheNewPicture) {
+    std::vector<EffectCall> calls = {Call(0),
+                                     Call(14, 1, 1),
+                                     Call(32),
+                                     Call(33),
+                                     Call(9, 3, 37 + 65536),
+                                     Call(9, 3, 23 * 65536 + 1),
+                                     Call(15),
+                                     Call(99)};
+    for (int k = 1; k <= 8; ++k)
+        for (int s = 0; s < 4; ++s)
+            calls.push_back(Call(k, s));
+    for (int size : {2, 8, 64}) {
+        calls.push_back(Call(9, 0, size));
+        calls.push_back(Call(9, 1, size));
+        for (int k = 10; k <= 13; ++k)
+            calls.push_back(Call(k, 1, size + 65536));
+    }
+    for (int k = 18; k <= 21; ++k)
+        for (int s = 0; s < 4; ++s) {
+            calls.push_back(Call(k, s, 4));
+            calls.push_back(Call(k, s, 64 * 65536 + 1));
+            calls.push_back(Call(k, 2, 1024 * 65536 + 6)); // a scroll-over wipe
+        }
+    for (int k : {16, 17})
+        for (int s = 4; s <= 6; ++s)
+            calls.push_back(Call(k, s));
+    const auto to = Picture(37, 23, NewMark);
+    for (const EffectCall& c : calls) {
+        for (int steps : {1, 2, 7}) {
+            SCOPED_TRACE(testing::Message() << "K=" << int(c.K) << " S=" << int(c.S) << " P=" << c.P
+                                            << " steps=" << steps);
+            const Capture cap = Render(c, 37, 23, steps);
+            ASSERT_FALSE(cap.frames.empty());
+            EXPECT_TRUE(SamePixels(*cap.frames.back(), *to));
+            const bool plain = c.K == 0 || c.K == 15 || c.K == 99;
+            EXPECT_EQ(cap.frames.size(), plain ? 1u : size_t(steps));
+            if (!plain && steps == 7) {
+                EXPECT_FALSE(SamePixels(*cap.frames.front(), *to));
+            }
+        }
+    }
+}
+
+// The columns showing the new picture, per frame, for a horizontal effect
+// (every row must agree).
+std::vector<bool> NewColumns(const Mask& m) {
+    std::vector<bool> columns = m[0];
+    for (const auto& row : m)
+        EXPECT_EQ(row, columns);
+    return columns;
+}
+
+TEST(EffectDraw, WipesMoveTheirEdgeMonotonicallyAndCarryThePixelsAsTheStyleSays) {
+    // Reveal over, from left: the new columns are a growing prefix and both
+    // pictures stay in place.
+    Capture reveal = Render(Call(2, 3), 37, 23, 9);
+    size_t last = 0;
+    for (size_t i = 0; i < reveal.frames.size(); ++i) {
+        const std::vector<bool> cols = NewColumns(reveal.MaskOf(i));
+        size_t count = 0;
+        while (count < cols.size() && cols[count])
+            ++count;
+        for (size_t x = count; x < cols.size(); ++x)
+            EXPECT_FALSE(cols[x]) << "frame " << i << " x " << x;
+        EXPECT_GE(count, last);
+        last = count;
+        for (int x = 0; x < 37; ++x)
+            EXPECT_EQ(reveal.frames[i]->ScanLine(5)[3 * x + 2], x);
+    }
+    // Push from right: the new picture enters at the right edge with its own
+    // left edge first, the old one is shifted left by the same amount.
+    Capture push = Render(Call(1, 0), 40, 10, 4);
+    const uint8_t* row = push.frames[0]->ScanLine(3); // 10 columns covered
+    EXPECT_EQ(row[2], 10);                            // old column 10 now at 0
+    EXPECT_EQ(row[3 * 29], OldMark);
+    EXPECT_EQ(row[3 * 30], NewMark);
+    EXPECT_EQ(row[3 * 30 + 2], 0); // new column 0 at 30
+    // From bottom, scroll over: new rows come up from the bottom, the old
+    // picture stays.
+    Capture up = Render(Call(3, 2), 10, 40, 4);
+    EXPECT_EQ(up.frames[0]->ScanLine(29)[0], OldMark);
+    EXPECT_EQ(up.frames[0]->ScanLine(29)[1], 29);
+    EXPECT_EQ(up.frames[0]->ScanLine(30)[0], NewMark);
+    EXPECT_EQ(up.frames[0]->ScanLine(30)[1], 0);
+}
+
+TEST(EffectDraw, CurtainsAndBlindsOpenEachPartFromItsOwnEdge) {
+    // Out vertical, reveal over: the new picture is a centred band.
+    Capture out = Render(Call(5, 3), 40, 6, 4);
+    const std::vector<bool> band = NewColumns(out.MaskOf(0));
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(band[size_t(x)], x >= 15 && x < 25) << x;
+    // Four blinds from left: each quarter fills from its own left edge.
+    Capture blinds = Render(Call(19, 3, 4 * 65536 + 1), 40, 6, 2);
+    const std::vector<bool> cols = NewColumns(blinds.MaskOf(0));
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(cols[size_t(x)], x % 10 < 5) << x;
+    // Blinds from top in horizontal bands; rows agree across the width.
+    Capture rows = Render(Call(21, 3, 2), 6, 40, 2);
+    const Mask m = rows.MaskOf(0);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(m[size_t(y)][size_t(x)], y % 20 < 10) << y;
+}
+
+TEST(EffectDraw, ExplodeGrowsFromTheCentreAndImplodeClosesOnIt) {
+    for (int shape = 4; shape <= 6; ++shape) {
+        Capture ex = Render(Call(17, shape), 41, 31, 6);
+        Capture im = Render(Call(16, shape), 41, 31, 6);
+        for (size_t i = 0; i + 1 < ex.frames.size(); ++i) {
+            const Mask e = ex.MaskOf(i), n = im.MaskOf(i), e2 = ex.MaskOf(i + 1),
+                       n2 = im.MaskOf(i + 1);
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " frame " << i);
+            EXPECT_TRUE(e[15][20]); // centre first
+            EXPECT_FALSE(e[0][0]);  // corner last
+            EXPECT_TRUE(n[0][0]);   // implode: edges first
+            EXPECT_FALSE(n[15][20]);
+            for (size_t y = 0; y < e.size(); ++y)
+                for (size_t x = 0; x < e[y].size(); ++x) {
+                    EXPECT_TRUE(!e[y][x] || e2[y][x]); // what is new stays new
+                    EXPECT_TRUE(!n[y][x] || n2[y][x]);
+                }
+        }
+    }
+}
+
+TEST(EffectDraw, RandomLinesSwitchWholeLinesAndReplayWithTheSeed) {
+    for (const EffectCall& c :
+         {Call(32), Call(33), Call(9, 3, 37 + 3 * 65536), Call(9, 3, 23 * 65536 + 2)}) {
+        const bool vertical = c.K == 33 || (c.K == 9 && (c.P >> 16) > 3);
+        SCOPED_TRACE(testing::Message() << "K=" << int(c.K) << " P=" << c.P);
+        Capture a = Render(c, 37, 23, 5, 7), b = Render(c, 37, 23, 5, 7),
+                other = Render(c, 37, 23, 5, 8);
+        size_t previous = 0;
+        for (size_t i = 0; i < a.frames.size(); ++i) {
+            EXPECT_TRUE(SamePixels(*a.frames[i], *b.frames[i]));
+            const Mask m = a.MaskOf(i);
+            size_t lines = 0;
+            if (vertical) {
+                for (int x = 0; x < 37; ++x) {
+                    for (int y = 1; y < 23; ++y)
+                        EXPECT_EQ(m[size_t(y)][size_t(x)], m[0][size_t(x)]);
+                    lines += m[0][size_t(x)];
+                }
+            } else {
+                for (int y = 0; y < 23; ++y) {
+                    lines += m[size_t(y)][0];
+                    EXPECT_EQ(m[size_t(y)], std::vector<bool>(37, m[size_t(y)][0]));
+                }
+            }
+            EXPECT_GT(lines, previous);
+            previous = lines;
+        }
+        EXPECT_FALSE(SamePixels(*a.frames[1], *other.frames[1]));
+    }
+}
+
+TEST(EffectDraw, TilesSweepFromTheirSideAndTheMosaicReplaysWithTheSeed) {
+    // Tiles of 8 pixels from the right: after half the steps the right half
+    // is new, the left half old.
+    Capture tiles = Render(Call(10, 1, 2 + 65536), 64, 16, 2);
+    const Mask m = tiles.MaskOf(0);
+    for (int x = 0; x < 64; ++x)
+        EXPECT_EQ(m[3][size_t(x)], x >= 32) << x;
+    Capture a = Render(Call(9, 1, 2), 64, 16, 4, 3), b = Render(Call(9, 1, 2), 64, 16, 4, 3);
+    for (size_t i = 0; i < a.frames.size(); ++i)
+        EXPECT_TRUE(SamePixels(*a.frames[i], *b.frames[i]));
+}
+
+TEST(EffectDraw, PacingGetsTheDelayAndAStopEndsOnTheNewPictureAtOnce) {
+    const auto from = Picture(30, 20, OldMark), to = Picture(30, 20, NewMark);
+    EffectCall c = Call(1, 3);
+    c.B3 = 25;
+    TShowRandom random(1);
+    Capture cap;
+    std::vector<int> delays;
+    TEffectOptions options;
+    options.steps = 10;
+    ASSERT_TRUE(DrawEffect(
+        *from, *to, c, cap.Sink(),
+        [&](int step, int steps, int delay) {
+            EXPECT_EQ(steps, 10);
+            delays.push_back(delay);
+            return step == 3 ? 1 : 0;
+        },
+        random, options));
+    EXPECT_EQ(delays, std::vector<int>({25, 25, 25}));
+    ASSERT_EQ(cap.frames.size(), 4u);
+    EXPECT_TRUE(SamePixels(*cap.frames.back(), *to));
+    // No pacing between steps of an unpaced run is asked for by the caller;
+    // empty rasters draw nothing.
+    TDibGraphic empty;
+    EXPECT_FALSE(DrawEffect(empty, *to, c, cap.Sink(), nullptr, random));
+    EXPECT_FALSE(DrawEffect(*from, empty, c, cap.Sink(), nullptr, random));
+}
+
+TEST(EffectDraw, APictureOfAnotherSizeOrFormatIsCentredOnBlack) {
+    const auto from = Picture(40, 30, OldMark);
+    const auto small = Picture(10, 6, NewMark);
+    const auto target = PrepareEffectTarget(*from, *small);
+    ASSERT_EQ(target->Width(), 40);
+    ASSERT_EQ(target->Height(), 30);
+    EXPECT_EQ(target->ScanLine(0)[0], 0);
+    EXPECT_EQ(target->ScanLine(12)[3 * 15], NewMark);
+    EXPECT_EQ(target->ScanLine(12)[3 * 15 + 2], 0); // the picture's own left column
+    EXPECT_EQ(target->ScanLine(12)[3 * 14], 0);
+    Capture cap;
+    TShowRandom random(1);
+    ASSERT_TRUE(DrawEffect(*from, *small, Call(17, 6), cap.Sink(), nullptr, random));
+    EXPECT_TRUE(SamePixels(*cap.frames.back(), *target));
+    // A larger picture is scaled down to fit, not cut.
+    const auto big = Picture(80, 30, NewMark);
+    const auto fitted = PrepareEffectTarget(*from, *big);
+    EXPECT_EQ(fitted->ScanLine(15)[0], NewMark);
+    EXPECT_EQ(fitted->ScanLine(0)[0], 0);
+}
+
+} // namespace
+} // namespace lumora
