@@ -73,6 +73,14 @@ const CommandHelp* Find(const std::string& command) {
     return nullptr;
 }
 
+// "info, convert, ...": every command of the table, in its order.
+std::string CommandNames() {
+    std::string names;
+    for (const CommandHelp& c : Commands)
+        names.append(names.empty() ? "" : ", ").append(c.command);
+    return names;
+}
+
 } // namespace
 
 const char* const CompressionNames = "none, packbits, deflate, adobe, g3, g3-2d or g4";
@@ -103,9 +111,8 @@ int UsageError(const std::string& command, const std::string& reason) {
     if (const CommandHelp* c = Find(command))
         std::fprintf(stderr, "Usage: lumora-cli %s\n", c->synopsis);
     else
-        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze, fx"
-                   " (lumora-cli --help describes them)\n",
-                   stderr);
+        std::fprintf(stderr, "Commands: %s (lumora-cli --help describes them)\n",
+                     CommandNames().c_str());
     return ExitUsage;
 }
 
