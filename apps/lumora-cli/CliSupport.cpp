@@ -63,12 +63,28 @@ const CommandHelp Commands[] = {
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
      "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"
      "      write: a script of the files in LIST (one path per line) with every default.\n"},
+    {"fx",
+     "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]",
+     "      list: one line per transition effect, \"CODE NAME\".\n"
+     "      call: the draw arguments of effect CODE (decimal, E=HEX as scripts store it, or\n"
+     "      X=N for a legacy effect number) as \"K=k S=s P=p B2=b2 B3=b3\". V is the speed\n"
+     "      0..3 (faster, normal, slower, slowest), W the screen width and WxH the picture\n"
+     "      size. Random groups and legacy numbers draw from --seed N (default: random),\n"
+     "      never repeating --previous-kind K.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {
     for (const CommandHelp& c : Commands)
         if (command == c.command) return &c;
     return nullptr;
+}
+
+// "info, convert, ...": every command of the table, in its order.
+std::string CommandNames() {
+    std::string names;
+    for (const CommandHelp& c : Commands)
+        names.append(names.empty() ? "" : ", ").append(c.command);
+    return names;
 }
 
 } // namespace
@@ -101,9 +117,8 @@ int UsageError(const std::string& command, const std::string& reason) {
     if (const CommandHelp* c = Find(command))
         std::fprintf(stderr, "Usage: lumora-cli %s\n", c->synopsis);
     else
-        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze, ssq"
-                   " (lumora-cli --help describes them)\n",
-                   stderr);
+        std::fprintf(stderr, "Commands: %s (lumora-cli --help describes them)\n",
+                     CommandNames().c_str());
     return ExitUsage;
 }
 
