@@ -57,6 +57,13 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
+    {"fx", "fx render CODE FROM TO OUTDIR --kind K [--style S] [--param P] [--frames N] [--seed N]",
+     "      Draws the transition from FROM to TO (TO centred on FROM's size) and writes\n"
+     "      its frames as OUTDIR/frame-0001.png ..., one path per line. --kind, --style\n"
+     "      and --param give the effect (kinds 1-4 wipes, 5-8 curtains, 9 mosaic,\n"
+     "      10-13 tiles, 14 blur, 16/17 implode/explode, 18-21 blinds, 32/33 random\n"
+     "      lines); --frames N the number of steps (1..1000, default 20); --seed N\n"
+     "      the random order of mosaics and lines.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {

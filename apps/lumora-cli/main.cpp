@@ -4,6 +4,7 @@
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
 #include "CliSupport.h"
 #include "EditingCommands.h"
+#include "EffectCommands.h"
 #include "LibraryCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
@@ -219,5 +220,6 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (cli::RunPictureCommand(command, args, misuse, exitCode)) return exitCode;
     if (cli::RunEditingCommand(command, args, misuse, exitCode)) return exitCode;
+    if (cli::RunEffectCommand(command, args, misuse, exitCode)) return exitCode;
     return cli::UsageError(command, "unknown command \"" + command + "\"");
 }

@@ -1,0 +1,17 @@
+// The transition side of lumora-cli: "fx render" draws a transition between
+// two pictures and writes its frames as PNG files.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lumora::cli {
+
+// Runs "fx render"; false for any other command or fx verb, so that other
+// fx verbs can be dispatched elsewhere. misuse prints a usage error and gives
+// the exit code.
+bool RunEffectCommand(const std::string& command, const std::vector<std::string>& args,
+                      const std::function<int(const std::string&)>& misuse, int& exitCode);
+
+} // namespace lumora::cli
