@@ -64,6 +64,11 @@ const CommandHelp Commands[] = {
      "      10-13 tiles, 14 blur, 16/17 implode/explode, 18-21 blinds, 32/33 random\n"
      "      lines); --frames N the number of steps (1..1000, default 20); --seed N\n"
      "      the random order of mosaics and lines.\n"},
+    {"ssq", "ssq dump FILE",
+     "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
+     "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"
+     "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
+     "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {
@@ -102,7 +107,7 @@ int UsageError(const std::string& command, const std::string& reason) {
     if (const CommandHelp* c = Find(command))
         std::fprintf(stderr, "Usage: lumora-cli %s\n", c->synopsis);
     else
-        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze"
+        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze, fx, ssq"
                    " (lumora-cli --help describes them)\n",
                    stderr);
     return ExitUsage;

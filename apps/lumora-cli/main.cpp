@@ -6,6 +6,7 @@
 #include "EditingCommands.h"
 #include "EffectCommands.h"
 #include "LibraryCommands.h"
+#include "SsqCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
 #include "viewer/HeadlessRoutes.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     }
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
+    if (command == "ssq") return cli::SsqCommand(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);
     };

@@ -1,0 +1,12 @@
+// lumora-cli ssq: slideshow scripts from the command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumora::cli {
+
+// "ssq dump FILE": the decoded header, directory and slides of a script.
+int SsqCommand(const std::vector<std::string>& args);
+
+} // namespace lumora::cli

@@ -1,0 +1,301 @@
+#include "slideshow/SsqScript.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace lumora {
+
+namespace {
+
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+// Walks the lines of text from pos; CR, LF and CR LF all end a line, and a
+// final line end does not start another (empty) line.
+class LineReader {
+public:
+    LineReader(std::string_view text, size_t pos = 0) : text_(text), pos_(pos) {}
+    bool Next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        size_t end = text_.find_first_of("\r\n", pos_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (end < text_.size() && text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+            ++pos_;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    size_t pos_;
+};
+
+// A whole decimal integer with an optional sign that fits in int32.
+std::optional<int> ParseDecimal(std::string_view s) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    if (i == s.size()) return std::nullopt;
+    int64_t value = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return std::nullopt;
+        value = value * 10 + (s[i] - '0');
+        if (value > int64_t(std::numeric_limits<int>::max()) + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        return std::nullopt;
+    return int(value);
+}
+
+// Hexadecimal digits of either case, any number of them (leading zeros
+// included), up to the value limit.
+std::optional<uint32_t> ParseHex(std::string_view s, uint32_t limit) {
+    if (s.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : s) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (Upper(c) >= 'A' && Upper(c) <= 'F')
+            digit = Upper(c) - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + digit;
+        if (value > limit) return std::nullopt;
+    }
+    return uint32_t(value);
+}
+
+// "x,y", split at the first comma.
+bool ParsePair(std::string_view s, int& a, int& b) {
+    const size_t comma = s.find(',');
+    if (comma == std::string_view::npos) return false;
+    const auto first = ParseDecimal(s.substr(0, comma));
+    const auto second = ParseDecimal(s.substr(comma + 1));
+    if (!first || !second) return false;
+    a = *first;
+    b = *second;
+    return true;
+}
+
+// The value of key in the header: the lines after "[Header]" up to the first
+// line holding "[".
+struct HeaderLines {
+    std::vector<std::pair<std::string_view, std::string_view>> values;
+    std::optional<std::string_view> Find(std::string_view key) const {
+        for (const auto& [k, v] : values)
+            if (SameText(k, key)) return v;
+        return std::nullopt;
+    }
+};
+
+const char* const DataKeys[5] = {"@N", "@V", "@R", "@D", "@C"};
+
+} // namespace
+
+std::string SsqUnescape(std::string_view value) {
+    std::string out(value);
+    for (char& c : out) {
+        if (c == '?')
+            c = ',';
+        else if (c == '<')
+            c = '[';
+        else if (c == '>')
+            c = ']';
+    }
+    return out;
+}
+
+std::string SsqEscape(std::string_view value) {
+    std::string out(value);
+    for (char& c : out) {
+        if (c == ',')
+            c = '?';
+        else if (c == '[')
+            c = '<';
+        else if (c == ']')
+            c = '>';
+    }
+    return out;
+}
+
+std::string MapSsqFolder(std::string_view entry) {
+    std::string folder(entry);
+    // Drive paths lose their drive; backslashes become slashes.
+    if (folder.size() >= 2 && folder[1] == ':' &&
+        ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')))
+        folder.erase(0, 2);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (folder.empty() || folder.front() != '/') folder.insert(folder.begin(), '/');
+    if (folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+SsqHeader DecodeSsqHeader(std::string_view text) {
+    SsqHeader header;
+    LineReader lines(text);
+    std::string_view line;
+    // The header: from "[Header]" to the next line with "[".
+    bool inHeader = false;
+    HeaderLines values;
+    bool sawDirectory = false;
+    while (lines.Next(line)) {
+        if (inHeader) {
+            if (line.find('[') != std::string_view::npos) {
+                inHeader = false;
+            } else {
+                const size_t eq = line.find('=');
+                if (eq != std::string_view::npos)
+                    values.values.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+                continue;
+            }
+        }
+        if (SameText(line, "[Header]") && values.values.empty()) {
+            inHeader = true;
+        } else if (SameText(line, "[Directory]")) {
+            sawDirectory = true;
+            break;
+        } else if (line.size() >= 3 && line.substr(0, 3) == "[1]") {
+            break; // slides follow; there is no directory
+        }
+    }
+    if (auto n = values.Find("N")) {
+        if (auto v = ParseDecimal(*n)) header.count = std::max(*v, 0) - 1;
+    }
+    if (auto run = values.Find("RUN")) {
+        if (auto v = ParseDecimal(*run)) header.run = *v;
+    }
+    for (int i = 0; i < 5; ++i)
+        if (auto path = values.Find(DataKeys[i])) header.dataFiles[i] = std::string(*path);
+    if (!sawDirectory) return header;
+
+    // Every line up to the first one holding "[" is an entry, the empty line
+    // that closes the section included.
+    while (lines.Next(line)) {
+        if (line.find('[') != std::string_view::npos) break;
+        std::string_view folder = line;
+        const size_t eq = line.find('=');
+        if (eq != std::string_view::npos) {
+            const auto number = ParseDecimal(line.substr(0, eq));
+            const bool digitsOnly = eq > 0 && line.substr(0, eq).find_first_not_of("0123456789") ==
+                                                  std::string_view::npos;
+            if (!number || !digitsOnly || size_t(*number) != header.directory.size()) {
+                header.directoryNumbered = false;
+                break;
+            }
+            folder = line.substr(eq + 1);
+        }
+        header.directory.push_back(folder.empty() ? std::string("c:\\") : SsqUnescape(folder));
+    }
+    return header;
+}
+
+int64_t FindFirstSsqSlide(std::string_view text) {
+    const size_t at = text.find("[1]");
+    return at == std::string_view::npos ? -1 : int64_t(at);
+}
+
+int64_t SeekSsqSlide(std::string_view text, int64_t cursor, int n) {
+    if (cursor < 0 || uint64_t(cursor) >= text.size()) return -1;
+    const std::string mark = "[" + std::to_string(n) + "]";
+    const size_t at = text.find(mark, size_t(cursor) + 1);
+    return at == std::string_view::npos ? -1 : int64_t(at);
+}
+
+DecodedSlide DecodeSsqSlide(std::string_view text, int64_t& cursor, int k) {
+    DecodedSlide slide;
+    if (cursor < 0 || uint64_t(cursor) >= text.size()) {
+        cursor = int64_t(text.size());
+        return slide;
+    }
+    const size_t start = size_t(cursor);
+    size_t next = text.find('[', start + 1);
+    if (next == std::string_view::npos) next = text.size();
+    cursor = int64_t(next);
+    const std::string_view section = text.substr(start, std::min(next - start, SsqSectionLimit));
+
+    LineReader lines(section);
+    std::string_view line;
+    const std::string mark = "[" + std::to_string(k) + "]";
+    // The section ends at the next "[", so its "[k]" line can only be the first.
+    if (!lines.Next(line) || line.substr(0, mark.size()) != mark) return slide;
+    slide.found = true;
+
+    while (lines.Next(line)) {
+        if (!line.empty() && line[0] == '[') break;
+        if (line.size() <= 2 || line[1] != '=') continue;
+        const std::string_view value = line.substr(2);
+        switch (Upper(line[0])) {
+        case 'F': {
+            slide.hasFile = true;
+            const size_t comma = value.find(',');
+            if (comma == std::string_view::npos) {
+                slide.cd = true;
+                slide.fileName.clear();
+                slide.folder = 0;
+                break;
+            }
+            slide.cd = false;
+            slide.fileName = SsqUnescape(value.substr(0, comma));
+            if (slide.fileName.find('.') == std::string::npos) slide.fileName += ".JPG";
+            const std::string_view index = value.substr(comma + 1);
+            const auto folder = ParseDecimal(index);
+            slide.folder = folder && *folder >= 0 ? *folder : 0;
+            break;
+        }
+        case 'B':
+            slide.colour = ParseHex(value, 0xFFFFFF);
+            break;
+        case 'E': {
+            const auto v = ParseHex(value, uint32_t(std::numeric_limits<int>::max()));
+            slide.effect = v ? int(*v) : 0;
+            break;
+        }
+        case 'X': {
+            const auto v = ParseDecimal(value);
+            slide.legacyEffect = v ? *v : 1;
+            break;
+        }
+        case 'W': {
+            const auto v = ParseDecimal(value);
+            slide.waitMs = v ? int64_t(*v) * 1000 : 0;
+            break;
+        }
+        case 'Z':
+            slide.zoom = ParseDecimal(value).value_or(100);
+            break;
+        case 'G': {
+            const auto v = ParseHex(value, uint32_t(std::numeric_limits<int>::max()));
+            slide.gamma = v ? int(*v) : 100;
+            break;
+        }
+        case 'Y':
+            slide.rotation = ParseDecimal(value).value_or(0);
+            break;
+        case 'P':
+            if (!ParsePair(value, slide.posX, slide.posY)) slide.posX = slide.posY = -1;
+            break;
+        case 'U':
+            if (!ParsePair(value, slide.panelW, slide.panelH)) slide.panelW = slide.panelH = 0;
+            break;
+        case 'S':
+            slide.caption = SsqUnescape(value);
+            break;
+        default:
+            break;
+        }
+    }
+    return slide;
+}
+
+} // namespace lumora

@@ -1,0 +1,79 @@
+// Decoding of slideshow scripts (".ssq"): the header, the directory section
+// and the slide sections, as shared by the slide list editor and the player.
+//
+// A script is untrusted text. Every function here works on a view of the
+// whole file, keeps no copies beyond the values it returns, and never loops
+// more often than the file has bytes.
+//
+// Folder entries are kept exactly as stored (unescaped only). Scripts made on
+// other systems store drive paths ("C:\PICS\2001\"); MapSsqFolder turns such
+// an entry into a local folder path. Scripts written here store local folders
+// ("/home/ann/pics/") with their case kept, and MapSsqFolder leaves those as
+// they are, so a script written here decodes and re-encodes byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumora {
+
+// What the header and the directory section of a script say.
+struct SsqHeader {
+    int count = -1; // slides: N − 1; −1 without an N line
+    int run = 1;    // 1-based slide at which playing starts
+    // Paths of the linked data files "@N", "@V", "@R", "@D", "@C" (empty in test scripts).
+    std::string dataFiles[5];
+    std::vector<std::string> directory; // folder entries, unescaped, in index order
+    bool directoryNumbered = true;      // false when an entry's number is not its index
+};
+
+// One slide section with every missing or unreadable value at its default.
+struct DecodedSlide {
+    bool found = false;             // the section carries its "[k]" line
+    bool hasFile = false;           // an "F" line was read
+    bool cd = false;                // an audio CD track (an "F" value without a comma)
+    std::string fileName;           // unescaped; ".JPG" added when it has no extension
+    int folder = 0;                 // index into the directory section
+    std::optional<uint32_t> colour; // Windows colour value 0x00BBGGRR
+    int effect = 0;                 // "E"
+    int legacyEffect = 0;           // "X": legacy effect or CD track
+    int64_t waitMs = 0;             // "W" seconds × 1000
+    int zoom = 100;                 // percent
+    int gamma = 100;                // gamma × 100
+    int rotation = 0;               // clockwise degrees
+    int posX = -1, posY = -1;       // −1,−1: automatic
+    int panelW = 0, panelH = 0;     // 0,0: none
+    std::string caption;            // unescaped
+};
+
+// Only this many bytes of a slide section are read.
+inline constexpr size_t SsqSectionLimit = 1024;
+
+// The header values and the directory section of text.
+SsqHeader DecodeSsqHeader(std::string_view text);
+
+// Offset of the first "[1]" in text, −1 when there is none.
+int64_t FindFirstSsqSlide(std::string_view text);
+
+// Offset of the first "[n]" after cursor, −1 when there is none.
+int64_t SeekSsqSlide(std::string_view text, int64_t cursor, int n);
+
+// Decodes the section of slide k at cursor and moves cursor to the next "["
+// (to text.size() at the end). A cursor outside text gives a slide that is
+// not found and leaves the cursor at text.size().
+DecodedSlide DecodeSsqSlide(std::string_view text, int64_t& cursor, int k);
+
+// "?" → ",", "<" → "[", ">" → "]" and back.
+std::string SsqUnescape(std::string_view value);
+std::string SsqEscape(std::string_view value);
+
+// A stored folder entry as a local folder ending in "/": a drive path
+// ("C:\PICS\") loses its drive and gets "/" separators ("/PICS/"), which the
+// player then looks for under the script's folder and the mount points; an
+// empty entry is the root "/"; a local path stays as it is.
+std::string MapSsqFolder(std::string_view entry);
+
+} // namespace lumora

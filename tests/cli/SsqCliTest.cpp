@@ -1,0 +1,103 @@
+// lumora-cli ssq dump, run as a user would.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace lumora;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ReadText(const std::string& path) {
+    auto bytes = test::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+RunResult RunCli(const test::TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = Quote(LUMORA_CLI);
+    for (const auto& a : args)
+        command += " " + Quote(a);
+    command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
+    int status = std::system(command.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(dir.File("stdout.txt"));
+    r.err = ReadText(dir.File("stderr.txt"));
+    return r;
+}
+
+TEST(SsqCli, DumpPrintsDecodedValuesWithDefaults) {
+    test::TempDir dir;
+    const std::string script = dir.File("show.ssq");
+    WriteText(script,
+              "[Header]\r\nVer=11\r\nRUN=1\r\nN=4\r\n\r\n[Directory]\r\n0=C:\\PICS\\\r\n\r\n"
+              "[1]\r\nF=a?b.jpg,0\r\nB=0080FF\r\nE=AC\r\nW=5\r\nG=96\r\nS=why?\r\n\r\n"
+              "[2]\r\nF=------------------------------\r\nX=3\r\n\r\n"
+              "[3]\r\nF=photo,1\r\nP=4,x\r\nU=10,20\r\nY=90\r\nZ=50\r\n\r\n");
+    const RunResult r = RunCli(dir, {"ssq", "dump", script});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "count=3 run=1\n"
+                     "dir=0 C:\\PICS\\\n"
+                     "dir=1 c:\\\n"
+                     "k=1 file=a,b.jpg folder=0 B=FF8000 E=172 X=0 W=5000 Z=100 G=150 Y=0 "
+                     "P=-1,-1 U=0,0 S=why,\n"
+                     "k=2 file=CD folder=0 B=- E=0 X=3 W=0 Z=100 G=100 Y=0 P=-1,-1 U=0,0 S=\n"
+                     "k=3 file=photo.JPG folder=1 B=- E=0 X=0 W=0 Z=50 G=100 Y=90 P=-1,-1 "
+                     "U=10,20 S=\n");
+}
+
+TEST(SsqCli, BadScriptsFailWithTheirMessage) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty.ssq", ""},
+        {"noslide.ssq", "[Header]\r\nN=3\r\n\r\n[10]\r\nF=a.jpg,0\r\n"},
+        {"numbering.ssq", "[Header]\r\nN=2\r\n[Directory]\r\n0=/a/\r\n5=/b/\r\n[1]\r\nF=a,0\r\n"},
+        {"binary.ssq", std::string("\0\xff[\x01]\n\x80", 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir.File(c.name), c.text);
+        const RunResult r = RunCli(dir, {"ssq", "dump", dir.File(c.name)});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Bad SSQ file."), std::string::npos) << r.err;
+    }
+    // A count far beyond the sections in the file stops at the file's end.
+    WriteText(dir.File("huge.ssq"), "[Header]\r\nN=2000000000\r\n[1]\r\nF=a.jpg,0\r\n");
+    const RunResult huge = RunCli(dir, {"ssq", "dump", dir.File("huge.ssq")});
+    EXPECT_EQ(huge.exitCode, 0);
+    EXPECT_EQ(huge.out, "count=1999999999 run=1\nk=1 file=a.jpg folder=0 B=- E=0 X=0 W=0 Z=100 "
+                        "G=100 Y=0 P=-1,-1 U=0,0 S=\n");
+    EXPECT_NE(huge.err.find("ends after 1 of its 1999999999 slides"), std::string::npos);
+
+    EXPECT_EQ(RunCli(dir, {"ssq", "dump", dir.File("absent.ssq")}).exitCode, 1);
+    EXPECT_EQ(RunCli(dir, {"ssq", "dump"}).exitCode, 2);
+    EXPECT_EQ(RunCli(dir, {"ssq", "play", "x"}).exitCode, 2);
+}
+
+} // namespace
