@@ -57,24 +57,41 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
-    {"fx", "fx render CODE FROM TO OUTDIR --kind K [--style S] [--param P] [--frames N] [--seed N]",
-     "      Draws the transition from FROM to TO (TO centred on FROM's size) and writes\n"
-     "      its frames as OUTDIR/frame-0001.png ..., one path per line. --kind, --style\n"
-     "      and --param give the effect (kinds 1-4 wipes, 5-8 curtains, 9 mosaic,\n"
-     "      10-13 tiles, 14 blur, 16/17 implode/explode, 18-21 blinds, 32/33 random\n"
-     "      lines); --frames N the number of steps (1..1000, default 20); --seed N\n"
-     "      the random order of mosaics and lines.\n"},
     {"ssq", "ssq dump FILE",
      "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
      "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
      "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"},
+    {"fx",
+     "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
+     " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",
+     "      list: one line per transition effect, \"CODE NAME\".\n"
+     "      call: the draw arguments of effect CODE (decimal, E=HEX as scripts store it, or\n"
+     "      X=N for a legacy effect number) as \"K=k S=s P=p B2=b2 B3=b3\". V is the speed\n"
+     "      0..3 (faster, normal, slower, slowest), W the screen width and WxH the picture\n"
+     "      size. Random groups and legacy numbers draw from --seed N (default: random),\n"
+     "      never repeating --previous-kind K.\n"
+     "      render: draws effect CODE from FROM to TO (TO centred on FROM's size, FROM's\n"
+     "      width as the screen's) at speed V (default 1), prints its \"K=.. S=..\" line and\n"
+     "      writes the frames as OUTDIR/frame-0001.png ..., one path per line. --kind,\n"
+     "      --style and --param give the effect directly instead (kinds 1-4 wipes, 5-8\n"
+     "      curtains, 9 mosaic, 10-13 tiles, 14 blur, 16/17 implode/explode, 18-21 blinds,\n"
+     "      32/33 random lines); --frames N sets the steps (1..1000; default B2, or 20);\n"
+     "      --seed N the random draws.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {
     for (const CommandHelp& c : Commands)
         if (command == c.command) return &c;
     return nullptr;
+}
+
+// "info, convert, ...": every command of the table, in its order.
+std::string CommandNames() {
+    std::string names;
+    for (const CommandHelp& c : Commands)
+        names.append(names.empty() ? "" : ", ").append(c.command);
+    return names;
 }
 
 } // namespace
@@ -107,9 +124,8 @@ int UsageError(const std::string& command, const std::string& reason) {
     if (const CommandHelp* c = Find(command))
         std::fprintf(stderr, "Usage: lumora-cli %s\n", c->synopsis);
     else
-        std::fputs("Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze, fx, ssq"
-                   " (lumora-cli --help describes them)\n",
-                   stderr);
+        std::fprintf(stderr, "Commands: %s (lumora-cli --help describes them)\n",
+                     CommandNames().c_str());
     return ExitUsage;
 }
 

@@ -1,131 +1,142 @@
 #include "EffectCommands.h"
 
 #include "CliSupport.h"
-#include "image/CodecRegistry.h"
-#include "slideshow/EffectDraw.h"
+
+#include "slideshow/EffectTable.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <filesystem>
 #include <optional>
+#include <random>
 
 namespace lumora::cli {
 
 namespace {
 
-// A whole decimal number in [low, high]; nothing otherwise.
-std::optional<long long> Number(const std::string& text, long long low, long long high) {
-    if (text.empty()) return std::nullopt;
+using Misuse = std::function<int(const std::string&)>;
+
+// A whole decimal number within [low, high].
+std::optional<long long> Number(const std::string& text, long long low, long long high,
+                                int base = 10) {
+    if (text.empty() || text.size() > 20 || text[0] == ' ' || text[0] == '+') return {};
     char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || v < low || v > high) return std::nullopt;
-    return v;
+    const long long value = std::strtoll(text.c_str(), &end, base);
+    if (*end != '\0' || value < low || value > high) return {};
+    return value;
 }
 
-int Render(const std::vector<std::string>& args,
-           const std::function<int(const std::string&)>& misuse) {
-    std::vector<std::string> positional;
-    EffectCall call;
-    call.B2 = 20;
-    call.B3 = 255;
-    bool kindGiven = false;
-    TEffectOptions options;
-    uint64_t seed = 1;
+int List(const std::vector<std::string>& args, const Misuse& misuse) {
+    if (!args.empty()) return misuse("fx list takes no arguments");
+    const EffectTable table;
+    for (size_t code = 0; code < table.Names().size(); ++code)
+        std::printf("%zu %s\n", code, table.Names()[code].c_str());
+    return 0;
+}
+
+// CODE: a decimal effect code, "E=HH" as scripts store it (hexadecimal), or
+// "X=N" for a legacy effect number, mapped with the show's generator.
+std::optional<int> Code(const std::string& text, TShowRandom& random) {
+    if (text.rfind("E=", 0) == 0 || text.rfind("e=", 0) == 0) {
+        const std::string digits = text.substr(2);
+        if (digits.empty() || digits.size() > 2 || digits[0] == '-') return {};
+        if (auto v = Number(digits, 0, 255, 16)) return int(*v);
+        return {};
+    }
+    if (text.rfind("X=", 0) == 0 || text.rfind("x=", 0) == 0) {
+        if (auto v = Number(text.substr(2), 0, 255))
+            return EffectTable::LegacyCode(int(*v), random);
+        return {};
+    }
+    if (auto v = Number(text, 0, EffectTable::Slots - 1)) return int(*v);
+    return {};
+}
+
+std::optional<int> Speed(const std::string& text) {
+    static const char* const Names[] = {"faster", "normal", "slower", "slowest"};
+    for (int v = 0; v < 4; ++v) {
+        std::string lower;
+        for (char ch : text)
+            lower += char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        if (lower == Names[v]) return v;
+    }
+    if (auto v = Number(text, 0, 3)) return int(*v);
+    return {};
+}
+
+constexpr long long MaxSize = 1000000;
+
+int Call(const std::vector<std::string>& args, const Misuse& misuse) {
+    std::optional<std::string> codeText;
+    std::optional<int> speed;
+    std::optional<long long> screenWidth, width, height, previousKind;
+    std::optional<unsigned long long> seed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!IsOption(a)) {
-            positional.push_back(a);
+            if (codeText) return misuse("fx call takes one effect code");
+            codeText = a;
             continue;
         }
-        struct Limits {
-            const char* name;
-            long long low, high;
-        };
-        static const Limits limits[] = {{"--frames", 1, 1000},
-                                        {"--kind", 0, 255},
-                                        {"--style", 0, 255},
-                                        {"--param", INT32_MIN, INT32_MAX},
-                                        {"--seed", 0, INT64_MAX}};
-        const Limits* limit = nullptr;
-        for (const Limits& l : limits)
-            if (a == l.name) limit = &l;
-        if (!limit) return misuse("unknown option " + a);
         if (i + 1 >= args.size()) return misuse(a + " needs a value");
-        const auto value = Number(args[++i], limit->low, limit->high);
-        if (!value)
-            return misuse(a + " needs a number from " + std::to_string(limit->low) + " to " +
-                          std::to_string(limit->high) + ", not \"" + args[i] + "\"");
-        if (a == "--frames") options.steps = int(*value);
-        if (a == "--kind") call.K = uint8_t(*value), kindGiven = true;
-        if (a == "--style") call.S = uint8_t(*value);
-        if (a == "--param") call.P = int32_t(*value);
-        if (a == "--seed") seed = uint64_t(*value);
-    }
-    if (positional.size() != 4) return misuse("fx render needs CODE FROM TO OUTDIR");
-    if (!kindGiven)
-        return misuse("effect codes are not known yet; give the transition as --kind K [--style S] "
-                      "[--param P]");
-    const std::string& from = positional[1];
-    const std::string& to = positional[2];
-    const std::filesystem::path outdir = positional[3];
-    std::unique_ptr<TDibGraphic> previous, picture;
-    for (const std::string* path : {&from, &to}) {
-        try {
-            CheckInputFile(*path);
-            (path == &from ? previous : picture) = LoadImageFile(*path);
-        } catch (const std::exception& e) {
-            ReportFailure(*path, e.what());
-            return ExitFailure;
+        const std::string& value = args[++i];
+        if (a == "--speed") {
+            if (!(speed = Speed(value)))
+                return misuse("--speed needs 0..3 or faster, normal, slower, slowest");
+        } else if (a == "--screen-width") {
+            if (!(screenWidth = Number(value, 1, MaxSize)))
+                return misuse("--screen-width needs a width of 1 to 1000000 pixels");
+        } else if (a == "--size") {
+            const size_t x = value.find('x');
+            if (x == std::string::npos || !(width = Number(value.substr(0, x), 1, MaxSize)) ||
+                !(height = Number(value.substr(x + 1), 1, MaxSize)))
+                return misuse("--size needs WIDTHxHEIGHT, each 1 to 1000000 pixels");
+        } else if (a == "--seed") {
+            const auto n = Number(value, 0, 0x7fffffffffffffffLL);
+            if (!n) return misuse("--seed needs a number of 0 or more");
+            seed = static_cast<unsigned long long>(*n);
+        } else if (a == "--previous-kind") {
+            if (!(previousKind = Number(value, 0, 255)))
+                return misuse("--previous-kind needs a kind of 0 to 255");
+        } else {
+            return misuse("unknown option " + a);
         }
     }
-    std::error_code error;
-    std::filesystem::create_directories(outdir, error);
-    if (!std::filesystem::is_directory(outdir)) {
-        ReportFailure(outdir.string(),
-                      "Cannot create the folder" + (error ? " (" + error.message() + ")" : ""));
-        return ExitFailure;
-    }
-    TShowRandom random(seed);
-    TDibGraphic frame;
-    int written = 0;
-    std::string failure, failedPath;
-    const bool drawn = DrawEffect(
-        *previous, *picture, call,
-        [&](const TDibGraphic& f) {
-            if (!failure.empty()) return;
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%04d.png", written + 1);
-            const std::string path = (outdir / name).string();
-            try {
-                frame.Assign(&f);
-                SaveImageFile(frame, path);
-                ++written;
-                std::printf("%s\n", path.c_str());
-                std::fflush(stdout);
-            } catch (const std::exception& e) {
-                failure = e.what();
-                failedPath = path;
-            }
-        },
-        nullptr, random, options);
-    if (!failure.empty()) {
-        ReportFailure(failedPath, failure);
-        return ExitFailure;
-    }
-    if (!drawn) {
-        ReportFailure(from, "Nothing to draw: a picture is empty");
-        return ExitFailure;
-    }
+    if (!codeText) return misuse("fx call needs an effect code");
+    if (!speed) return misuse("fx call needs --speed");
+    if (!screenWidth) return misuse("fx call needs --screen-width");
+    if (!width) return misuse("fx call needs --size");
+
+    TShowRandom random(seed ? *seed : std::random_device{}());
+    const std::optional<int> code = Code(*codeText, random);
+    if (!code)
+        return misuse("bad effect code \"" + *codeText +
+                      "\" (0..255, E=HEX as in scripts, or X=N for a legacy number)");
+    const EffectTable table;
+    const EffectEntry entry = EffectTable::Resolve(
+        table.Entry(*code), previousKind ? int(*previousKind) : NoPreviousKind, random);
+    const EffectCall c =
+        TranslateEffect(entry, int(*screenWidth), int(*width), int(*height), *speed);
+    std::printf("K=%d S=%d P=%d B2=%d B3=%d\n", c.K, c.S, int(c.P), c.B2, c.B3);
     return 0;
 }
 
 } // namespace
 
 bool RunEffectCommand(const std::string& command, const std::vector<std::string>& args,
-                      const std::function<int(const std::string&)>& misuse, int& exitCode) {
-    if (command != "fx" || args.empty() || args.front() != "render") return false;
-    exitCode = Render(std::vector<std::string>(args.begin() + 1, args.end()), misuse);
+                      const Misuse& misuse, int& exitCode) {
+    if (command != "fx" || args.empty()) {
+        if (command == "fx") exitCode = misuse("fx needs a verb: list or call");
+        return command == "fx";
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "list")
+        exitCode = List(rest, misuse);
+    else if (args[0] == "call")
+        exitCode = Call(rest, misuse);
+    else if (args[0] == "render") // drawn frames: the transition engine's command
+        return false;
+    else
+        exitCode = misuse("unknown fx verb \"" + args[0] + "\"");
     return true;
 }
 

@@ -1,5 +1,4 @@
-// The transition side of lumora-cli: "fx render" draws a transition between
-// two pictures and writes its frames as PNG files.
+// lumora-cli fx: the transition effect table from the command line.
 #pragma once
 
 #include <functional>
@@ -8,9 +7,9 @@
 
 namespace lumora::cli {
 
-// Runs "fx render"; false for any other command or fx verb, so that other
-// fx verbs can be dispatched elsewhere. misuse prints a usage error and gives
-// the exit code.
+// Runs "fx list" and "fx call"; false for other commands and for "fx render",
+// which the transition engine's commands run. misuse prints a usage error and
+// gives the exit code.
 bool RunEffectCommand(const std::string& command, const std::vector<std::string>& args,
                       const std::function<int(const std::string&)>& misuse, int& exitCode);
 
