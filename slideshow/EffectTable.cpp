@@ -236,6 +236,20 @@ void EffectTable::WriteSelection(platform::SettingsStore& store) const {
     store.WriteBinary(SelectionKey, SelectionName, SelectionRecord());
 }
 
+EffectCall TShowEffects::ScriptSlide(int e, int x, int imageWidth, int imageHeight) {
+    return Slide(EffectTable::ScriptCode(e, x, random_), imageWidth, imageHeight);
+}
+
+EffectCall TShowEffects::ListSlide(int imageWidth, int imageHeight) {
+    return Slide(table_.ListCode(random_), imageWidth, imageHeight);
+}
+
+EffectCall TShowEffects::Slide(int code, int imageWidth, int imageHeight) {
+    const EffectEntry entry = EffectTable::Resolve(table_.Entry(code), previousKind_, random_);
+    previousKind_ = entry.kind;
+    return TranslateEffect(entry, screenWidth_, imageWidth, imageHeight, speed_);
+}
+
 EffectCall TranslateEffect(const EffectEntry& entry, int screenWidth, int imageWidth,
                            int imageHeight, int speed) {
     const int v = std::clamp(speed, 0, 3);

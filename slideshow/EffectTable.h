@@ -84,6 +84,31 @@ private:
     std::vector<std::string> names_;
 };
 
+// Picks the effect of each slide of one show: the slide's code (script) or a
+// selected one (list), its group resolved against the previous slide's kind,
+// translated for the picture. Every draw comes from the show's generator.
+class TShowEffects {
+public:
+    TShowEffects(const EffectTable& table, TShowRandom& random, int screenWidth, int speed)
+        : table_(table), random_(random), screenWidth_(screenWidth), speed_(speed) {}
+
+    // A script slide with effect code e ("E") and legacy number x ("X").
+    EffectCall ScriptSlide(int e, int x, int imageWidth, int imageHeight);
+    // A slide of a list show.
+    EffectCall ListSlide(int imageWidth, int imageHeight);
+    // The kind of the last slide's effect (0 for none), NoPreviousKind at first.
+    int PreviousKind() const { return previousKind_; }
+
+private:
+    EffectCall Slide(int code, int imageWidth, int imageHeight);
+
+    const EffectTable& table_;
+    TShowRandom& random_;
+    int screenWidth_;
+    int speed_;
+    int previousKind_ = NoPreviousKind;
+};
+
 // The draw arguments of a concrete entry for a picture of imageWidth x
 // imageHeight on a screen screenWidth wide at speed (0..3, clamped). Pictures
 // under MinEffectSize in either direction get K = S = P = 0.

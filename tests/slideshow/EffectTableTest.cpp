@@ -247,5 +247,33 @@ TEST(EffectTable, SelectionRoundTripsThroughTheSettingsStore) {
     EXPECT_TRUE(reread.Selected().empty());
 }
 
+TEST(EffectTable, AShowPicksEachSlidesEffectAndRemembersItsKind) {
+    EffectTable table;
+    TShowRandom random(21);
+    TShowEffects script(table, random, 1024, SpeedNormal);
+    EXPECT_EQ(script.PreviousKind(), NoPreviousKind);
+    EXPECT_EQ(script.ScriptSlide(86, 0, 640, 480), (EffectCall{18, 0, 4 * 65536 + 1, 200, 25}));
+    EXPECT_EQ(script.PreviousKind(), 18);
+    EXPECT_EQ(script.ScriptSlide(0, 9, 640, 480).K, 9); // legacy X=9: random lines
+    EXPECT_EQ(script.PreviousKind(), 32);
+    EXPECT_EQ(script.ScriptSlide(0, 30, 640, 480).K, 0);
+    EXPECT_EQ(script.PreviousKind(), 0);
+    // "Randomize ALL" over many slides never repeats a kind back to back.
+    int last = script.PreviousKind();
+    for (int i = 0; i < 500; ++i) {
+        script.ScriptSlide(1, 0, 640, 480);
+        ASSERT_NE(script.PreviousKind(), last);
+        last = script.PreviousKind();
+    }
+    // A list show with nothing selected still brings every picture in.
+    TShowEffects list(table, random, 1024, SpeedFaster);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_NE(list.ListSlide(640, 480).K, 0);
+    // With a selection, only the selected effects appear.
+    table.Select({166});
+    EXPECT_EQ(list.ListSlide(640, 480), (EffectCall{17, 4, 0x40004, 20, 255}));
+    EXPECT_EQ(list.ListSlide(32, 480).K, 0); // too narrow for a transition
+}
+
 } // namespace
 } // namespace lumora
