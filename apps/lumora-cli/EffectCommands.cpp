@@ -4,6 +4,7 @@
 
 #include "slideshow/EffectTable.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,10 +16,14 @@ namespace {
 
 using Misuse = std::function<int(const std::string&)>;
 
-// A whole decimal number within [low, high].
+// A whole number (decimal, or hexadecimal for base 16) within [low, high].
 std::optional<long long> Number(const std::string& text, long long low, long long high,
                                 int base = 10) {
-    if (text.empty() || text.size() > 20 || text[0] == ' ' || text[0] == '+') return {};
+    if (text.empty() || text.size() > 20) return {};
+    // Digits only, with an optional minus: no blanks, no '+', no "0x".
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    const bool digit = base == 16 ? std::isxdigit(first) != 0 : std::isdigit(first) != 0;
+    if (!digit && !(first == '-' && text.size() > 1)) return {};
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, base);
     if (*end != '\0' || value < low || value > high) return {};
@@ -71,14 +76,22 @@ int Call(const std::vector<std::string>& args, const Misuse& misuse) {
     std::optional<long long> screenWidth, width, height, previousKind;
     std::optional<unsigned long long> seed;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!IsOption(a)) {
+        if (!IsOption(args[i])) {
             if (codeText) return misuse("fx call takes one effect code");
-            codeText = a;
+            codeText = args[i];
             continue;
         }
-        if (i + 1 >= args.size()) return misuse(a + " needs a value");
-        const std::string& value = args[++i];
+        // "--speed 1" or "--speed=1".
+        std::string a = args[i];
+        std::string value;
+        if (const size_t eq = a.find('='); eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a.resize(eq);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return misuse(a + " needs a value");
+        }
         if (a == "--speed") {
             if (!(speed = Speed(value)))
                 return misuse("--speed needs 0..3 or faster, normal, slower, slowest");

@@ -80,6 +80,8 @@ TEST(EffectCli, CallPrintsTheDrawArguments) {
         {Call("16", "faster", "640x480"), "K=18 S=2 P=67108870 B2=20 B3=255\n"},
         {Call("86", "1", "64x480"), "K=0 S=0 P=0 B2=200 B3=25\n"},
         {Call("200", "1", "640x480"), "K=0 S=0 P=0 B2=20 B3=255\n"},
+        {{"fx", "call", "86", "--speed=2", "--screen-width=800", "--size=100x100"},
+         "K=18 S=0 P=262145 B2=144 B3=25\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = RunCli(dir, c.args);
@@ -122,6 +124,10 @@ TEST(EffectCli, BadArgumentsAreUsageErrors) {
         Call("86", "4", "640x480"),
         Call("86", "1", "640"),
         Call("86", "1", "0x480"),
+        Call("86", "1", " 64x48"),
+        Call("86", "+1", "640x480"),
+        Call("E=+A", "1", "640x480"),
+        Call("E=0xA", "1", "640x480"),
         Call("86", "1", "99999999999999999999x4"),
         Call("86", "1", "640x480", {"--seed", "x"}),
         Call("86", "1", "640x480", {"--previous-kind", "300"}),
