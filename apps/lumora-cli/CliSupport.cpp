@@ -63,13 +63,21 @@ const CommandHelp Commands[] = {
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
      "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"},
     {"fx",
-     "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]",
+     "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
+     " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",
      "      list: one line per transition effect, \"CODE NAME\".\n"
      "      call: the draw arguments of effect CODE (decimal, E=HEX as scripts store it, or\n"
      "      X=N for a legacy effect number) as \"K=k S=s P=p B2=b2 B3=b3\". V is the speed\n"
      "      0..3 (faster, normal, slower, slowest), W the screen width and WxH the picture\n"
      "      size. Random groups and legacy numbers draw from --seed N (default: random),\n"
-     "      never repeating --previous-kind K.\n"},
+     "      never repeating --previous-kind K.\n"
+     "      render: draws effect CODE from FROM to TO (TO centred on FROM's size, FROM's\n"
+     "      width as the screen's) at speed V (default 1), prints its \"K=.. S=..\" line and\n"
+     "      writes the frames as OUTDIR/frame-0001.png ..., one path per line. --kind,\n"
+     "      --style and --param give the effect directly instead (kinds 1-4 wipes, 5-8\n"
+     "      curtains, 9 mosaic, 10-13 tiles, 14 blur, 16/17 implode/explode, 18-21 blinds,\n"
+     "      32/33 random lines); --frames N sets the steps (1..1000; default B2, or 20);\n"
+     "      --seed N the random draws.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {

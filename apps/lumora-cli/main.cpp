@@ -5,6 +5,7 @@
 #include "CliSupport.h"
 #include "EditingCommands.h"
 #include "EffectCommands.h"
+#include "EffectRenderCommands.h"
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
 #include "common/ExtensionList.h"
@@ -223,5 +224,6 @@ int main(int argc, char** argv) {
     if (cli::RunPictureCommand(command, args, misuse, exitCode)) return exitCode;
     if (cli::RunEditingCommand(command, args, misuse, exitCode)) return exitCode;
     if (cli::RunEffectCommand(command, args, misuse, exitCode)) return exitCode;
+    if (cli::RunEffectRenderCommand(command, args, misuse, exitCode)) return exitCode;
     return cli::UsageError(command, "unknown command \"" + command + "\"");
 }
