@@ -1,6 +1,7 @@
 #include "slideshow/SsqScript.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace lumora {
@@ -196,6 +197,7 @@ SsqHeader DecodeSsqHeader(std::string_view text) {
             folder = line.substr(eq + 1);
         }
         header.directory.push_back(folder.empty() ? std::string("c:\\") : SsqUnescape(folder));
+        header.directoryClosed = line.empty();
     }
     return header;
 }
@@ -296,6 +298,122 @@ DecodedSlide DecodeSsqSlide(std::string_view text, int64_t& cursor, int k) {
         }
     }
     return slide;
+}
+
+namespace {
+
+// Upper-case extension with its dot ("" when there is none).
+std::string Extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return "";
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = Upper(c);
+    return ext;
+}
+
+bool InKindList(const std::string& ext, std::string_view list) {
+    return ext.size() > 1 && list.find(ext) != std::string_view::npos;
+}
+
+const char* const AudioKinds = ".WAV.MP2.MP3.MPA.AIF.AIFF.AIFX.MID.RMI.AU.SND.RA.WMA.SSQ";
+const char* const PictureKinds = ".JPG.JPEG.PNG.DCX.PCX.BMP.DIB.TIF.TGA.PCD.PSD.FPX.WMF.EMF";
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+} // namespace
+
+SsqSlideEntry SsqEntryFromSlide(const DecodedSlide& slide) {
+    SsqSlideEntry e;
+    e.caption = slide.caption;
+    e.waitSeconds = int(std::clamp<int64_t>(slide.waitMs / 1000, std::numeric_limits<int>::min(),
+                                            std::numeric_limits<int>::max()));
+    if (slide.cd) {
+        e.cd = true;
+        e.track = std::max(slide.legacyEffect, 1);
+        e.colour = -1;
+        e.effect = e.zoom = e.gamma = e.rotation = e.posX = e.posY = e.panelW = e.panelH = -1;
+        return e;
+    }
+    e.fileName = slide.fileName;
+    e.folder = slide.folder;
+    const std::string ext = Extension(slide.fileName);
+    if (InKindList(ext, AudioKinds)) {
+        e.colour = -1;
+        e.effect = e.zoom = e.gamma = e.rotation = e.posX = e.posY = e.panelW = e.panelH = -1;
+        return e;
+    }
+    e.colour = slide.colour ? int32_t(*slide.colour) : -2;
+    if (InKindList(ext, PictureKinds)) {
+        e.effect = slide.effect;
+        e.gamma = slide.gamma;
+        e.rotation = slide.rotation;
+    } else {
+        e.effect = e.gamma = e.rotation = -1;
+    }
+    e.zoom = slide.zoom;
+    e.posX = slide.posX < 0 ? -2 : slide.posX;
+    e.posY = slide.posY < 0 ? -2 : slide.posY;
+    if (slide.panelW >= 1 && slide.panelH >= 1) {
+        e.panelW = slide.panelW;
+        e.panelH = slide.panelH;
+    }
+    return e;
+}
+
+std::string EncodeSsqScript(const SsqScriptText& script) {
+    std::string out;
+    auto line = [&out](std::string_view text) {
+        out.append(text);
+        out.append("\r\n");
+    };
+    const char* const keys[5] = {"@N=", "@V=", "@R=", "@D=", "@C="};
+    line("[Header]");
+    line("Ver=11");
+    line("ScreenW=" + std::to_string(script.screenW));
+    line("ScreenH=" + std::to_string(script.screenH));
+    for (int i = 0; i < 5; ++i)
+        line(keys[i] + script.dataFiles[i]);
+    line("RUN=" + std::to_string(script.run));
+    line("THMREC=");
+    line("N=" + std::to_string(int64_t(script.slides.size()) + 1));
+    line("");
+    line("[Directory]");
+    if (script.catalog) {
+        line("c:\\");
+        return out;
+    }
+    for (size_t i = 0; i < script.directory.size(); ++i)
+        line(std::to_string(i) + "=" + SsqEscape(script.directory[i]));
+    line("");
+    for (size_t k = 0; k < script.slides.size(); ++k) {
+        const SsqSlideEntry& s = script.slides[k];
+        line("[" + std::to_string(k + 1) + "]");
+        if (s.cd) {
+            line("F=------------------------------");
+            line("X=" + std::to_string(s.track));
+        } else {
+            line("F=" + SsqEscape(s.fileName) + "," + std::to_string(s.folder));
+            if (s.colour >= 0) line("B=" + Hex(uint32_t(s.colour), 6));
+            if (s.effect > 0) line("E=" + Hex(uint32_t(s.effect), 1));
+        }
+        if (s.waitSeconds > 0) line("W=" + std::to_string(s.waitSeconds));
+        if (s.zoom > 0 && s.zoom != 100) line("Z=" + std::to_string(s.zoom));
+        if (s.gamma > 0 && s.gamma != 100) line("G=" + Hex(uint32_t(s.gamma), 2));
+        if (s.rotation > 0) line("Y=" + std::to_string(s.rotation));
+        if (s.posX >= 0 && s.posY >= 0)
+            line("P=" + std::to_string(s.posX) + "," + std::to_string(s.posY));
+        if (s.panelW >= 0 && s.panelH >= 0)
+            line("U=" + std::to_string(s.panelW) + "," + std::to_string(s.panelH));
+        const size_t start = s.caption.find_first_not_of(' ');
+        if (start != std::string::npos) line("S=" + SsqEscape(s.caption.substr(start)));
+        line("");
+    }
+    return out;
 }
 
 } // namespace lumora

@@ -28,6 +28,10 @@ struct SsqHeader {
     std::string dataFiles[5];
     std::vector<std::string> directory; // folder entries, unescaped, in index order
     bool directoryNumbered = true;      // false when an entry's number is not its index
+    // The last entry is the empty line that closes the section (it reads as
+    // "c:\"); an album built from the script leaves it out, so that saving
+    // again writes the section as it was.
+    bool directoryClosed = false;
 };
 
 // One slide section with every missing or unreadable value at its default.
@@ -65,6 +69,39 @@ int64_t SeekSsqSlide(std::string_view text, int64_t cursor, int n);
 // (to text.size() at the end). A cursor outside text gives a slide that is
 // not found and leaves the cursor at text.size().
 DecodedSlide DecodeSsqSlide(std::string_view text, int64_t& cursor, int k);
+
+// A slide as the encoder writes it, in the album's terms: −1 marks a value
+// that does not apply to the slide's kind, −2 one that is not set.
+struct SsqSlideEntry {
+    bool cd = false;
+    std::string fileName; // with extension
+    int folder = 0;
+    int track = 0;       // CD slides
+    int32_t colour = -2; // Windows colour value 0x00BBGGRR
+    int effect = 0;
+    int waitSeconds = 0;
+    int zoom = -2, gamma = -2, rotation = -2;
+    int posX = -2, posY = -2;
+    int panelW = -2, panelH = -2;
+    std::string caption;
+};
+
+// What an album keeps of a decoded slide: audio and nested scripts carry no
+// picture properties, other files no effect, gamma or rotation; a panel is
+// kept only when both sides are at least 1, a negative position means not set.
+SsqSlideEntry SsqEntryFromSlide(const DecodedSlide& slide);
+
+struct SsqScriptText {
+    int screenW = 0, screenH = 0;
+    std::string dataFiles[5]; // empty for test scripts
+    int run = 1;
+    bool catalog = false; // the directory is the single line "c:\" and nothing follows
+    std::vector<std::string> directory;
+    std::vector<SsqSlideEntry> slides;
+};
+
+// The script text, every line ended by CR LF.
+std::string EncodeSsqScript(const SsqScriptText& script);
 
 // "?" → ",", "<" → "[", ">" → "]" and back.
 std::string SsqUnescape(std::string_view value);

@@ -57,11 +57,12 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
-    {"ssq", "ssq dump FILE",
+    {"ssq", "ssq dump FILE | ssq write LIST OUTPUT",
      "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
      "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
-     "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"},
+     "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"
+     "      write: a script of the files in LIST (one path per line) with every default.\n"},
     {"fx",
      "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
      " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",

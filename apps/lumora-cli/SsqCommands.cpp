@@ -1,11 +1,15 @@
 #include "SsqCommands.h"
 
 #include "CliSupport.h"
+#include "common/AtomicFile.h"
+#include "common/Stream.h"
 #include "slideshow/SsqScript.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace lumora::cli {
 
@@ -62,14 +66,59 @@ int Dump(const std::string& path) {
     return 0;
 }
 
+// A script of the pictures named in list, one path per line, in that order:
+// each folder is entered once, in order of first use; slides take every
+// default. The script carries no linked data files.
+int Write(const std::string& list, const std::string& output) {
+    std::string failedFile = list;
+    try {
+        CheckInputFile(list);
+        std::ifstream in(list, std::ios::binary);
+        SsqScriptText script;
+        std::map<std::string, int> folders;
+        std::string line;
+        while (std::getline(in, line)) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.pop_back();
+            if (line.empty()) continue;
+            const std::string path = std::filesystem::absolute(line).lexically_normal().string();
+            const size_t slash = path.rfind('/');
+            const std::string folder = path.substr(0, slash + 1);
+            const std::string name = path.substr(slash + 1);
+            if (name.empty()) throw ELumoraError("\"" + line + "\" names a folder, not a file");
+            auto [at, added] = folders.emplace(folder, int(script.directory.size()));
+            if (added) script.directory.push_back(folder);
+            SsqSlideEntry slide;
+            slide.fileName = name;
+            slide.folder = at->second;
+            script.slides.push_back(std::move(slide));
+        }
+        if (in.bad()) throw ELumoraError("Cannot read the list");
+        if (script.slides.empty()) throw ELumoraError("the list names no files");
+        const std::string text = EncodeSsqScript(script);
+        failedFile = output;
+        WriteFileAtomically(output,
+                            [&text](TStream& out) { out.WriteBuffer(text.data(), text.size()); });
+    } catch (const std::exception& e) {
+        ReportFailure(failedFile, e.what());
+        return ExitFailure;
+    }
+    return 0;
+}
+
 } // namespace
 
 int SsqCommand(const std::vector<std::string>& args) {
-    if (args.empty()) return UsageError("ssq", "ssq needs a verb: dump");
+    if (args.empty()) return UsageError("ssq", "ssq needs a verb: dump or write");
     if (args[0] == "dump") {
         if (args.size() != 2 || IsOption(args[1]))
             return UsageError("ssq", "ssq dump needs one script file");
         return Dump(args[1]);
+    }
+    if (args[0] == "write") {
+        if (args.size() != 3 || IsOption(args[1]) || IsOption(args[2]))
+            return UsageError("ssq", "ssq write needs a list file and an output script");
+        return Write(args[1], args[2]);
     }
     return UsageError("ssq", "unknown ssq verb " + args[0]);
 }

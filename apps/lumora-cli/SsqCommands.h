@@ -6,7 +6,8 @@
 
 namespace lumora::cli {
 
-// "ssq dump FILE": the decoded header, directory and slides of a script.
+// "ssq dump FILE": the decoded header, directory and slides of a script;
+// "ssq write LIST OUTPUT": a script of the files named in LIST.
 int SsqCommand(const std::vector<std::string>& args);
 
 } // namespace lumora::cli

@@ -100,4 +100,27 @@ TEST(SsqCli, BadScriptsFailWithTheirMessage) {
     EXPECT_EQ(RunCli(dir, {"ssq", "play", "x"}).exitCode, 2);
 }
 
+TEST(SsqCli, WriteEncodesAListThatDumpReadsBack) {
+    test::TempDir dir;
+    WriteText(dir.File("list.txt"), "/p/a,b.jpg\r\n/p/[x]/c.png\n\n/p/d.tif\n");
+    const std::string script = dir.File("show.ssq");
+    const RunResult w = RunCli(dir, {"ssq", "write", dir.File("list.txt"), script});
+    ASSERT_EQ(w.exitCode, 0) << w.err;
+    EXPECT_EQ(ReadText(script),
+              "[Header]\r\nVer=11\r\nScreenW=0\r\nScreenH=0\r\n@N=\r\n@V=\r\n@R=\r\n@D=\r\n"
+              "@C=\r\nRUN=1\r\nTHMREC=\r\nN=4\r\n\r\n[Directory]\r\n0=/p/\r\n1=/p/<x>/\r\n\r\n"
+              "[1]\r\nF=a?b.jpg,0\r\n\r\n[2]\r\nF=c.png,1\r\n\r\n[3]\r\nF=d.tif,0\r\n\r\n");
+    const RunResult d = RunCli(dir, {"ssq", "dump", script});
+    EXPECT_EQ(d.exitCode, 0);
+    EXPECT_NE(d.out.find("dir=1 /p/[x]/\ndir=2 c:\\\nk=1 file=a,b.jpg folder=0"), std::string::npos)
+        << d.out;
+
+    // A list naming nothing leaves an existing script as it was.
+    WriteText(dir.File("empty.txt"), "\n\n");
+    const RunResult e = RunCli(dir, {"ssq", "write", dir.File("empty.txt"), script});
+    EXPECT_EQ(e.exitCode, 1);
+    EXPECT_NE(e.err.find("names no files"), std::string::npos);
+    EXPECT_NE(ReadText(script).find("F=d.tif,0"), std::string::npos);
+}
+
 } // namespace

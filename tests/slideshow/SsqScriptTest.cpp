@@ -204,5 +204,93 @@ TEST(SsqScript, EscapingAndFolderMapping) {
         EXPECT_EQ(MapSsqFolder(f.stored), f.local) << f.stored;
 }
 
+// Decodes text as the editor loads a script without its data files and
+// encodes the result again.
+std::string ReEncode(const std::string& text, int screenW, int screenH) {
+    const SsqHeader h = DecodeSsqHeader(text);
+    SsqScriptText out;
+    out.screenW = screenW;
+    out.screenH = screenH;
+    out.run = h.run;
+    for (int i = 0; i < 5; ++i)
+        out.dataFiles[i] = h.dataFiles[i];
+    out.directory = h.directory;
+    if (h.directoryClosed) out.directory.pop_back();
+    int64_t cursor = FindFirstSsqSlide(text);
+    for (int k = 1; k <= h.count; ++k)
+        out.slides.push_back(SsqEntryFromSlide(DecodeSsqSlide(text, cursor, k)));
+    return EncodeSsqScript(out);
+}
+
+TEST(SsqScript, EncoderWritesEachKeyUnderItsConditionAndRoundTrips) {
+    SsqScriptText script;
+    script.screenW = 1280;
+    script.screenH = 1024;
+    script.dataFiles[0] = "/d/t.ssq._n_";
+    script.directory = {"/home/ann/Pics,1/", "/mnt/c/[old]/"};
+    SsqSlideEntry picture;
+    picture.fileName = "a,b,c.jpg";
+    picture.folder = 1;
+    picture.colour = 0x0000FF;
+    picture.effect = 172;
+    picture.waitSeconds = 5;
+    picture.zoom = 50;
+    picture.gamma = 150;
+    picture.rotation = 90;
+    picture.posX = 0;
+    picture.posY = 7;
+    picture.panelW = 640;
+    picture.panelH = 480;
+    picture.caption = "  see [1] why,";
+    SsqSlideEntry cd;
+    cd.cd = true;
+    cd.track = 3;
+    cd.waitSeconds = 2;
+    cd.colour = cd.effect = cd.zoom = cd.gamma = cd.rotation = -1;
+    SsqSlideEntry plain; // nothing set: only the file line
+    plain.fileName = "x.png";
+    plain.effect = 9;
+    plain.gamma = 10; // one hex digit is padded to two
+    SsqSlideEntry sound;
+    sound.fileName = "tune.mp3";
+    sound.colour = sound.effect = sound.zoom = sound.gamma = sound.rotation = -1;
+    sound.posX = sound.posY = sound.panelW = sound.panelH = -1;
+    script.slides = {picture, cd, plain, sound};
+
+    const std::string text = EncodeSsqScript(script);
+    EXPECT_EQ(text, "[Header]\r\nVer=11\r\nScreenW=1280\r\nScreenH=1024\r\n@N=/d/t.ssq._n_\r\n"
+                    "@V=\r\n@R=\r\n@D=\r\n@C=\r\nRUN=1\r\nTHMREC=\r\nN=5\r\n\r\n"
+                    "[Directory]\r\n0=/home/ann/Pics?1/\r\n1=/mnt/c/<old>/\r\n\r\n"
+                    "[1]\r\nF=a?b?c.jpg,1\r\nB=0000FF\r\nE=AC\r\nW=5\r\nZ=50\r\nG=96\r\n"
+                    "Y=90\r\nP=0,7\r\nU=640,480\r\nS=see <1> why?\r\n\r\n"
+                    "[2]\r\nF=------------------------------\r\nX=3\r\nW=2\r\n\r\n"
+                    "[3]\r\nF=x.png,0\r\nE=9\r\nG=0A\r\n\r\n"
+                    "[4]\r\nF=tune.mp3,0\r\n\r\n");
+    // Decoding gives the same slides back, and encoding those the same bytes.
+    EXPECT_EQ(ReEncode(text, 1280, 1024), text);
+    EXPECT_EQ(DecodeSsqHeader(text).directory[1], "/mnt/c/[old]/");
+
+    SsqScriptText catalog;
+    catalog.catalog = true;
+    catalog.directory = {"/a/"};
+    catalog.slides = {plain};
+    const std::string bxc = EncodeSsqScript(catalog);
+    EXPECT_EQ(bxc.substr(bxc.find("[Directory]")), "[Directory]\r\nc:\\\r\n");
+}
+
+TEST(SsqScript, AScriptFromElsewhereSavesAgainUnchangedButForTheScreenSize) {
+    // Written by another program: drive folders, a legacy X on a picture, a
+    // text slide with properties it cannot carry.
+    const std::string text = "[Header]\r\nVer=11\r\nScreenW=800\r\nScreenH=600\r\n@N=\r\n@V=\r\n"
+                             "@R=\r\n@D=\r\n@C=\r\nRUN=1\r\nTHMREC=\r\nN=3\r\n\r\n"
+                             "[Directory]\r\n0=C:\\MY PICS\\\r\n\r\n"
+                             "[1]\r\nF=IMG_1.JPG,0\r\nE=5\r\nW=4\r\nS=Beach\r\n\r\n"
+                             "[2]\r\nF=notes.txt,0\r\nB=102030\r\nZ=80\r\nP=3,4\r\n\r\n";
+    std::string expected = text;
+    expected.replace(expected.find("800"), 3, "1920");
+    expected.replace(expected.find("600"), 3, "1080");
+    EXPECT_EQ(ReEncode(text, 1920, 1080), expected);
+}
+
 } // namespace
 } // namespace lumora
