@@ -36,7 +36,10 @@ int Render(const std::vector<std::string>& args,
     TEffectOptions options;
     uint64_t seed = 1;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // "--name VALUE" or "--name=VALUE".
+        const size_t equals = args[i].find('=');
+        const bool joined = IsOption(args[i]) && equals != std::string::npos;
+        const std::string a = joined ? args[i].substr(0, equals) : args[i];
         if (!IsOption(a)) {
             positional.push_back(a);
             continue;
@@ -52,11 +55,12 @@ int Render(const std::vector<std::string>& args,
         for (const Limits& l : limits)
             if (a == l.name) limit = &l;
         if (!limit) return misuse("unknown option " + a);
-        if (i + 1 >= args.size()) return misuse(a + " needs a value");
-        const auto value = Number(args[++i], limit->low, limit->high);
+        if (!joined && i + 1 >= args.size()) return misuse(a + " needs a value");
+        const std::string text = joined ? args[i].substr(equals + 1) : args[++i];
+        const auto value = Number(text, limit->low, limit->high);
         if (!value)
             return misuse(a + " needs a number from " + std::to_string(limit->low) + " to " +
-                          std::to_string(limit->high) + ", not \"" + args[i] + "\"");
+                          std::to_string(limit->high) + ", not \"" + text + "\"");
         if (a == "--frames") options.steps = int(*value);
         if (a == "--kind") call.K = uint8_t(*value), kindGiven = true;
         if (a == "--style") style = int(*value);

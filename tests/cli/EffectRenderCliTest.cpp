@@ -85,7 +85,7 @@ TEST(EffectRenderCli, RenderTranslatesTheEffectCodeAsAShowDoes) {
         {{"86"}, "K=18 S=0 P=262145 B2=200 B3=25", 200},
         {{"86", "--frames", "3"}, "K=18 S=0 P=262145 B2=200 B3=25", 3},
         // Random horizontal lines arrive as kind 9, style 3.
-        {{"172", "--speed", "2", "--frames", "4"}, "K=9 S=3 P=65616 B2=10 B3=0", 4},
+        {{"172", "--speed=2", "--frames", "4"}, "K=9 S=3 P=65616 B2=10 B3=0", 4},
         {{"0"}, "K=0 S=0 P=0 B2=20 B3=255", 1},
     };
     for (const Case& c : cases) {
