@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 namespace lumora::cli {
@@ -37,8 +36,14 @@ int Dump(const std::string& path) {
     std::string text;
     try {
         CheckInputFile(path);
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // One buffer of the file's size: the memory a script costs is its length.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        if (!in || size < 0) throw std::runtime_error("Bad SSQ file.");
+        text.resize(size_t(size));
+        in.seekg(0);
+        in.read(text.data(), size);
+        text.resize(size_t(in.gcount()));
         if (in.bad()) throw std::runtime_error("Bad SSQ file.");
     } catch (const std::exception& e) {
         ReportFailure(path, e.what());
