@@ -89,18 +89,9 @@ bool ParsePair(std::string_view s, int& a, int& b) {
     return true;
 }
 
-// The value of key in the header: the lines after "[Header]" up to the first
-// line holding "[".
-struct HeaderLines {
-    std::vector<std::pair<std::string_view, std::string_view>> values;
-    std::optional<std::string_view> Find(std::string_view key) const {
-        for (const auto& [k, v] : values)
-            if (SameText(k, key)) return v;
-        return std::nullopt;
-    }
-};
-
-const char* const DataKeys[5] = {"@N", "@V", "@R", "@D", "@C"};
+// The header keys that are read; the first line of each wins. Other lines
+// are passed over without being kept, however many there are.
+const char* const HeaderKeys[7] = {"N", "RUN", "@N", "@V", "@R", "@D", "@C"};
 
 } // namespace
 
@@ -148,7 +139,8 @@ SsqHeader DecodeSsqHeader(std::string_view text) {
     std::string_view line;
     // The header: from "[Header]" to the next line with "[".
     bool inHeader = false;
-    HeaderLines values;
+    std::optional<std::string_view> values[7];
+    bool headerSeen = false;
     bool sawDirectory = false;
     while (lines.Next(line)) {
         if (inHeader) {
@@ -157,12 +149,14 @@ SsqHeader DecodeSsqHeader(std::string_view text) {
             } else {
                 const size_t eq = line.find('=');
                 if (eq != std::string_view::npos)
-                    values.values.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+                    for (int i = 0; i < 7; ++i)
+                        if (!values[i] && SameText(line.substr(0, eq), HeaderKeys[i]))
+                            values[i] = line.substr(eq + 1);
                 continue;
             }
         }
-        if (SameText(line, "[Header]") && values.values.empty()) {
-            inHeader = true;
+        if (!headerSeen && SameText(line, "[Header]")) {
+            inHeader = headerSeen = true;
         } else if (SameText(line, "[Directory]")) {
             sawDirectory = true;
             break;
@@ -170,14 +164,12 @@ SsqHeader DecodeSsqHeader(std::string_view text) {
             break; // slides follow; there is no directory
         }
     }
-    if (auto n = values.Find("N")) {
-        if (auto v = ParseDecimal(*n)) header.count = std::max(*v, 0) - 1;
-    }
-    if (auto run = values.Find("RUN")) {
-        if (auto v = ParseDecimal(*run)) header.run = *v;
-    }
+    if (values[0])
+        if (auto v = ParseDecimal(*values[0])) header.count = std::max(*v, 0) - 1;
+    if (values[1])
+        if (auto v = ParseDecimal(*values[1])) header.run = *v;
     for (int i = 0; i < 5; ++i)
-        if (auto path = values.Find(DataKeys[i])) header.dataFiles[i] = std::string(*path);
+        if (values[2 + i]) header.dataFiles[i] = std::string(*values[2 + i]);
     if (!sawDirectory) return header;
 
     // Every line up to the first one holding "[" is an entry, the empty line
@@ -191,10 +183,14 @@ SsqHeader DecodeSsqHeader(std::string_view text) {
             const bool digitsOnly = eq > 0 && line.substr(0, eq).find_first_not_of("0123456789") ==
                                                   std::string_view::npos;
             if (!number || !digitsOnly || size_t(*number) != header.directory.size()) {
-                header.directoryNumbered = false;
+                header.directoryValid = false;
                 break;
             }
             folder = line.substr(eq + 1);
+        }
+        if (header.directory.size() == MaxSsqFolders) {
+            header.directoryValid = false;
+            break;
         }
         header.directory.push_back(folder.empty() ? std::string("c:\\") : SsqUnescape(folder));
         header.directoryClosed = line.empty();

@@ -27,12 +27,17 @@ struct SsqHeader {
     // Paths of the linked data files "@N", "@V", "@R", "@D", "@C" (empty in test scripts).
     std::string dataFiles[5];
     std::vector<std::string> directory; // folder entries, unescaped, in index order
-    bool directoryNumbered = true;      // false when an entry's number is not its index
+    // False when an entry's number is not its index or the section holds more
+    // than MaxSsqFolders entries; the directory stops there.
+    bool directoryValid = true;
     // The last entry is the empty line that closes the section (it reads as
     // "c:\"); an album built from the script leaves it out, so that saving
     // again writes the section as it was.
     bool directoryClosed = false;
 };
+
+// Albums hold up to about a million slides, so no more folders than that.
+inline constexpr size_t MaxSsqFolders = size_t(1) << 20;
 
 // One slide section with every missing or unreadable value at its default.
 struct DecodedSlide {

@@ -46,7 +46,7 @@ int Dump(const std::string& path) {
     }
     int64_t cursor = FindFirstSsqSlide(text);
     const SsqHeader header = DecodeSsqHeader(text);
-    if (cursor < 0 || !header.directoryNumbered) {
+    if (cursor < 0 || !header.directoryValid) {
         ReportFailure(path, "Bad SSQ file.");
         return ExitFailure;
     }

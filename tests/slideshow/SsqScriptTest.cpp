@@ -23,7 +23,7 @@ TEST(SsqScript, DecodesHeaderDirectoryAndEverySlideKey) {
     EXPECT_EQ(h.run, 2);
     EXPECT_EQ(h.dataFiles[0], "/d/t.ssq._n_");
     EXPECT_EQ(h.dataFiles[4], "/d/t.ssq._c_");
-    ASSERT_TRUE(h.directoryNumbered);
+    ASSERT_TRUE(h.directoryValid);
     // The empty line closing the section is an entry too and stands for the root.
     ASSERT_EQ(h.directory.size(), 2u);
     EXPECT_EQ(h.directory[0], "C:\\PICS\\A,B\\");
@@ -165,7 +165,7 @@ TEST(SsqScript, HeaderCountsAndDirectoryNumbering) {
         const SsqHeader h = DecodeSsqHeader(c.text);
         EXPECT_EQ(h.count, c.count);
         EXPECT_EQ(h.run, c.run);
-        EXPECT_EQ(h.directoryNumbered, c.numbered);
+        EXPECT_EQ(h.directoryValid, c.numbered);
         EXPECT_EQ(h.directory.size(), c.entries);
     }
 }
@@ -183,6 +183,16 @@ TEST(SsqScript, HostileTextEndsWithinItsOwnLength) {
         DecodeSsqSlide(garbage, cursor, k);
     EXPECT_LE(sections, int(garbage.size()));
     EXPECT_EQ(cursor, int64_t(garbage.size()));
+
+    // Folder lines beyond what an album can hold end the directory as invalid;
+    // header lines of unknown keys are passed over.
+    std::string folders = "[Header]\nN=2\n" + std::string(1 << 20, 'q') + "=1\n[Directory]\n";
+    for (size_t i = 0; i <= MaxSsqFolders; ++i)
+        folders += "/\n";
+    const SsqHeader many = DecodeSsqHeader(folders);
+    EXPECT_EQ(many.count, 1);
+    EXPECT_FALSE(many.directoryValid);
+    EXPECT_EQ(many.directory.size(), MaxSsqFolders);
 
     // A long single line without any section.
     const std::string line(16 << 20, 'x');
