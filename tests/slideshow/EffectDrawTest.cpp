@@ -288,6 +288,16 @@ TEST(EffectDraw, APictureOfAnotherSizeOrFormatIsCentredOnBlack) {
     TShowRandom random(1);
     ASSERT_TRUE(DrawEffect(*from, *small, Call(17, 6), cap.Sink(), nullptr, random));
     EXPECT_TRUE(SamePixels(*cap.frames.back(), *target));
+    // A grey previous frame is drawn from as true colour.
+    TDibGraphic grey;
+    grey.NewImage(40, 30, ifGray8);
+    for (int y = 0; y < 30; ++y)
+        std::memset(grey.ScanLine(y), 77, 40);
+    Capture fromGrey;
+    ASSERT_TRUE(DrawEffect(grey, *small, Call(2, 3), fromGrey.Sink(), nullptr, random));
+    EXPECT_EQ(fromGrey.frames.front()->ImageFormat(), ifRGB24);
+    EXPECT_EQ(fromGrey.frames.front()->ScanLine(10)[3 * 39 + 1], 77);
+    EXPECT_TRUE(SamePixels(*fromGrey.frames.back(), *target));
     // A larger picture is scaled down to fit, not cut.
     const auto big = Picture(80, 30, NewMark);
     const auto fitted = PrepareEffectTarget(*from, *big);
