@@ -1,4 +1,5 @@
 // Runs the lumora-cli binary as a user would.
+#include "cli/CliRunner.h"
 #include "image/CodecRegistry.h"
 #include "image/IconGraphic.h"
 #include "support/TestSupport.h"
@@ -18,36 +19,9 @@ using namespace lumora;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadText(const std::string& path) {
-    auto bytes = test::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-RunResult RunCli(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(LUMORA_CLI);
-    for (const auto& a : args)
-        command += " " + Quote(a);
-    command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
-    int status = std::system(command.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(dir.File("stdout.txt"));
-    r.err = ReadText(dir.File("stderr.txt"));
-    return r;
-}
+using test::ReadText;
+using test::RunCli;
+using test::RunResult;
 
 // A 24-bit picture of flat 16×16 blocks (one JPEG colour unit each).
 void MakePicture(TDibGraphic& image, int width, int height) {

@@ -1,4 +1,5 @@
 // lumora-cli ssq dump, run as a user would.
+#include "cli/CliRunner.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,39 +14,12 @@ using namespace lumora;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadText(const std::string& path) {
-    auto bytes = test::ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
+using test::ReadText;
+using test::RunCli;
+using test::RunResult;
 
 void WriteText(const std::string& path, const std::string& text) {
     test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-RunResult RunCli(const test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = Quote(LUMORA_CLI);
-    for (const auto& a : args)
-        command += " " + Quote(a);
-    command += " >" + Quote(dir.File("stdout.txt")) + " 2>" + Quote(dir.File("stderr.txt"));
-    int status = std::system(command.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(dir.File("stdout.txt"));
-    r.err = ReadText(dir.File("stderr.txt"));
-    return r;
 }
 
 TEST(SsqCli, DumpPrintsDecodedValuesWithDefaults) {
