@@ -50,7 +50,7 @@ private:
 // form; otherwise the 40-byte fields, masks at 40 when the header reaches
 // them, the rest zero), the colour table (BGR0 entries, or BGR with the
 // short header) and the pixel bytes as given.
-struct BmpSpec {
+struct BmpLayout {
     uint32_t headerSize = 40;
     int32_t width = 1;
     int32_t height = 1;
@@ -64,7 +64,7 @@ struct BmpSpec {
     std::vector<uint8_t> pixels{};
 };
 
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
     Bytes info;
     if (s.headerSize == 12) {
         info.U32(12).U16(uint16_t(s.width)).U16(uint16_t(s.height)).U16(1).U16(uint16_t(s.bits));

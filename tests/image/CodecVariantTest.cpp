@@ -44,31 +44,31 @@ const std::vector<uint32_t> FivePalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000F
 // ---- BMP ----
 
 TEST(BmpVariants, ReadThroughFallbackWhereTheLayerRefuses) {
-    BmpSpec topDown{.width = 2,
+    BmpLayout topDown{.width = 2,
                     .height = -2,
                     .bits = 24,
                     .pixels = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0}};
     // 2 × 2, 5-6-5 masks: red, green / blue, white (bottom row first in the file)
-    BmpSpec bitfields565{.width = 2,
+    BmpLayout bitfields565{.width = 2,
                          .height = 2,
                          .bits = 16,
                          .compression = 3,
                          .masks = {0xF800, 0x07E0, 0x001F},
                          .pixels = {0x1F, 0x00, 0xFF, 0xFF, 0x00, 0xF8, 0xE0, 0x07}};
-    BmpSpec default555{.width = 2,
+    BmpLayout default555{.width = 2,
                        .height = 2,
                        .bits = 16,
                        .pixels = {0x1F, 0x00, 0xFF, 0x7F, 0x00, 0x7C, 0xE0, 0x03}};
-    BmpSpec rgb32{.width = 2,
+    BmpLayout rgb32{.width = 2,
                   .height = 2,
                   .bits = 32,
                   .pixels = {255, 0, 0, 9, 255, 255, 255, 9, 0, 0, 255, 9, 0, 255, 0, 9}};
-    BmpSpec v5{.headerSize = 124,
+    BmpLayout v5{.headerSize = 124,
                .width = 2,
                .height = 2,
                .bits = 24,
                .pixels = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0}};
-    BmpSpec v4bitfields32{.headerSize = 108,
+    BmpLayout v4bitfields32{.headerSize = 108,
                           .width = 2,
                           .height = 2,
                           .bits = 32,

@@ -27,7 +27,7 @@ std::vector<uint8_t> PackLiterals(const uint8_t* row, size_t n) {
     return out;
 }
 
-struct PsdSpec {
+struct PsdLayout {
     int width = 2, height = 2, depth = 8, mode = 3, channels = 3;
     bool packed = false;
     const char* signature = "8BPS";
@@ -36,7 +36,7 @@ struct PsdSpec {
     std::vector<uint8_t> planes;
 };
 
-std::vector<uint8_t> MakePsd(const PsdSpec& s) {
+std::vector<uint8_t> MakePsd(const PsdLayout& s) {
     std::vector<uint8_t> f(s.signature, s.signature + 4);
     Be16(f, 1);
     f.insert(f.end(), 6, 0);
@@ -89,7 +89,7 @@ std::vector<uint8_t> Bgr(const TDibGraphic& g, int x, int y) {
 
 TEST(PsdGraphic, ColourModesAndDepths) {
     // 2 × 2 RGB: planes R, G, B; pixel (1,0) is red 200, green 100, blue 50.
-    PsdSpec rgb;
+    PsdLayout rgb;
     rgb.planes = {0, 200, 0, 0, /*G*/ 0, 100, 0, 0, /*B*/ 0, 50, 0, 0};
     for (bool packed : {false, true}) {
         rgb.packed = packed;
@@ -102,7 +102,7 @@ TEST(PsdGraphic, ColourModesAndDepths) {
 
     // 16 bits per channel, big-endian, reduced by × 255 div 65535; run-length rows
     // read exactly the bytes their counts give.
-    PsdSpec deep;
+    PsdLayout deep;
     deep.width = 1, deep.height = 1, deep.depth = 16;
     deep.planes = {0xFF, 0xFF, 0x80, 0x00, 0x01, 0x01};
     for (bool packed : {false, true}) {
@@ -113,19 +113,19 @@ TEST(PsdGraphic, ColourModesAndDepths) {
     }
 
     // CMYK stores 255 − value; a fifth (alpha) channel is ignored.
-    PsdSpec cmyk;
+    PsdLayout cmyk;
     cmyk.width = 1, cmyk.height = 1, cmyk.mode = 4, cmyk.channels = 5;
     cmyk.planes = {255, 255 - 255, 255, 255, 0x12};  // C=0, M=255, Y=0, K=0
     EXPECT_EQ(Bgr(*LoadPtr(MakePsd(cmyk)), 0, 0), (std::vector<uint8_t>{255, 0, 255}));
 
     // Lab: full lightness, neutral chroma is white.
-    PsdSpec lab;
+    PsdLayout lab;
     lab.width = 1, lab.height = 1, lab.mode = 9;
     lab.planes = {255, 128, 128};
     EXPECT_EQ(Bgr(*LoadPtr(MakePsd(lab)), 0, 0), (std::vector<uint8_t>{255, 255, 255}));
 
     // Grey, 16 bits: rows are reduced to 8-bit grey, not copied byte by byte.
-    PsdSpec gray;
+    PsdLayout gray;
     gray.width = 3, gray.height = 1, gray.mode = 1, gray.channels = 1, gray.depth = 16;
     gray.planes = {0x00, 0x00, 0x80, 0x00, 0xFF, 0xFF};
     auto gp = LoadPtr(MakePsd(gray));
@@ -136,7 +136,7 @@ TEST(PsdGraphic, ColourModesAndDepths) {
     EXPECT_EQ(g.ScanLine(0)[2], 255);
 
     // Indexed: the palette is three planes of 256 entries.
-    PsdSpec indexed;
+    PsdLayout indexed;
     indexed.width = 2, indexed.height = 1, indexed.mode = 2, indexed.channels = 1;
     indexed.colorData.assign(768, 0);
     indexed.colorData[5] = 10, indexed.colorData[256 + 5] = 20, indexed.colorData[512 + 5] = 30;
@@ -148,7 +148,7 @@ TEST(PsdGraphic, ColourModesAndDepths) {
     EXPECT_EQ(i.Palette().palPalEntry[5], (TRgbQuad{30, 20, 10, 0}));
 
     // Bitmap mode: one bit per pixel, set bits black.
-    PsdSpec bits;
+    PsdLayout bits;
     bits.width = 9, bits.height = 1, bits.mode = 0, bits.channels = 1, bits.depth = 1;
     bits.planes = {0x80, 0x80};
     auto bp = LoadPtr(MakePsd(bits));
@@ -160,7 +160,7 @@ TEST(PsdGraphic, ColourModesAndDepths) {
 }
 
 TEST(PsdGraphic, HeaderChecksAndPropertiesOnly) {
-    PsdSpec rgb;
+    PsdLayout rgb;
     rgb.width = 3, rgb.height = 2, rgb.depth = 16;
     rgb.planes.assign(3 * 2 * 2 * 3, 0);
     auto bytes = MakePsd(rgb);
@@ -177,7 +177,7 @@ TEST(PsdGraphic, HeaderChecksAndPropertiesOnly) {
     EXPECT_EQ(g.ImageProperties().compression, 1);
 
     // Lower-case signature: CanLoad accepts it, reading the properties does not.
-    PsdSpec lower = rgb;
+    PsdLayout lower = rgb;
     lower.signature = "8bps";
     TMemoryStream ls(MakePsd(lower));
     ls.SetPosition(0);
@@ -191,7 +191,7 @@ TEST(PsdGraphic, HeaderChecksAndPropertiesOnly) {
 }
 
 TEST(PsdGraphic, HostileFiles) {
-    PsdSpec rgb;
+    PsdLayout rgb;
     rgb.planes.assign(12, 7);
     auto good = MakePsd(rgb);
 
@@ -207,10 +207,10 @@ TEST(PsdGraphic, HostileFiles) {
     auto section = good;
     section[26] = 0x7F;  // colour mode data length far past the end
     cases.push_back({"section past the end", section, "Stream read error"});
-    PsdSpec huge = rgb;
+    PsdLayout huge = rgb;
     huge.width = 100000;
     cases.push_back({"absurd width", MakePsd(huge), "Image dimensions 100000x2 exceed the limit of 65535 pixels per side"});
-    PsdSpec zero = rgb;
+    PsdLayout zero = rgb;
     zero.height = 0;
     cases.push_back({"zero height", MakePsd(zero), "Invalid image dimensions 2x0"});
     {
@@ -227,10 +227,10 @@ TEST(PsdGraphic, HostileFiles) {
         f.resize(f.size() - 10);
         cases.push_back({"run-length data cut short", f, "Stream read error"});
     }
-    PsdSpec mode5 = rgb;
+    PsdLayout mode5 = rgb;
     mode5.mode = 5;
     cases.push_back({"unknown mode", MakePsd(mode5), "Invalid image format"});
-    PsdSpec depth32 = rgb;
+    PsdLayout depth32 = rgb;
     depth32.depth = 32;
     cases.push_back({"32-bit float", MakePsd(depth32), "Invalid image format"});
 
