@@ -1,6 +1,7 @@
 // The effect table and the transition engine together: every effect a show
 // can pick, at every speed, is drawn as a real transition that ends on the
 // new picture.
+#include "TransitionPictures.h"
 #include "slideshow/EffectDraw.h"
 #include "slideshow/EffectTable.h"
 
@@ -12,25 +13,8 @@
 namespace lumora {
 namespace {
 
-std::unique_ptr<TDibGraphic> Picture(int w, int h, uint8_t mark) {
-    auto image = std::make_unique<TDibGraphic>();
-    image->NewImage(w, h, ifRGB24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = image->ScanLine(y) + 3 * x;
-            p[0] = mark;
-            p[1] = uint8_t(y);
-            p[2] = uint8_t(x);
-        }
-    return image;
-}
-
-bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0) return false;
-    return true;
-}
+using test::Picture;
+using test::SamePixels;
 
 TEST(EffectTableDraw, EveryCodeAtEverySpeedIsATransitionEndingOnThePicture) {
     const EffectTable table;
