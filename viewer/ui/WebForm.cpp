@@ -242,9 +242,13 @@ void TWebForm::BuildMenus() {
     });
 
     QMenu* toolsMenu = menuBar()->addMenu("&Tools");
+    toolsMenu->setObjectName("mnuTools");
     AddAction(toolsMenu, "mnuMemory", "Memo&ry", [&v] { v.mnuMemoryClick(); });
     AddAction(toolsMenu, "mnuOptions", "&Options...", [this] { OptionsCommand(); });
 
+    BuildEditingMenus();
+    BuildGeometryMenus();
+    BuildSlideshowMenus();
     BuildHelpMenu();
 
     topMenus_ = {file, edit, view, bm, toolsMenu};
@@ -256,6 +260,26 @@ void TWebForm::BuildMenus() {
         if (viewer_->Geometry().FullScreen().Active) Run([this] { FullScreenCommand(); });
     });
     addAction(escape);
+}
+
+QMenu* TWebForm::TopMenu(const char* objectName, const QString& caption) {
+    QAction* before = nullptr;
+    for (QAction* a : menuBar()->actions()) {
+        QMenu* m = a->menu();
+        if (!m) continue;
+        if (m->objectName() == objectName) return m;
+        if (m->objectName() == "mnuTools" || m->objectName() == "mnuHelp") {
+            before = a;
+            break;
+        }
+    }
+    auto* menu = new QMenu(caption, this);
+    menu->setObjectName(objectName);
+    if (before)
+        menuBar()->insertMenu(before, menu);
+    else
+        menuBar()->addMenu(menu);
+    return menu;
 }
 
 void TWebForm::BuildHelpMenu() {

@@ -49,6 +49,9 @@ public:
 
     // Shows what the core holds after a command.
     void Refresh();
+    // The top-level menu called objectName; made with caption, before the
+    // Tools menu, when it does not exist yet.
+    QMenu* TopMenu(const char* objectName, const QString& caption);
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
@@ -75,6 +78,12 @@ private:
                        std::function<void()> command, const QKeySequence& shortcut = {});
     void BuildMenus();
     void BuildHelpMenu();
+    // The command groups that live in files of their own: editing commands
+    // (EditingMenus.cpp), geometry and compositing (GeometryMenus.cpp) and
+    // slideshows (SlideshowMenus.cpp).
+    void BuildEditingMenus();
+    void BuildGeometryMenus();
+    void BuildSlideshowMenus();
     void BuildBars();
     // Runs a command of the core, then shows the result.
     void Run(const std::function<void()>& command);
