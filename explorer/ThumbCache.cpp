@@ -36,7 +36,7 @@ std::string TypePictureName(const std::string& fileName) {
 
 } // namespace
 
-const char* ThumbStateName(TThumbState state) {
+const char* ThumbStateName(int state) {
     switch (state) {
     case tsFolder:
         return "tsFolder";
@@ -109,20 +109,8 @@ std::string ConfigFolderName(const ThumbSettings& settings) {
 ThumbFileStamp MakeFileStamp(uint64_t size, time_t seconds, long nanoseconds) {
     ThumbFileStamp stamp;
     stamp.fileSize = uint32_t(size & 0xFFFFFFFFu);
-    struct tm local {};
-    if (!localtime_r(&seconds, &local)) return stamp;
-    const int ms = int(nanoseconds / 1'000'000);
-    stamp.timeOfDayMs =
-        uint32_t((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + ms);
-    const int year = local.tm_year + 1900;
-    if (year >= 1980 && year <= 2099) {
-        const uint32_t date =
-            uint32_t(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-        // A leap second (60) would not fit the five bits of two-second units' range.
-        const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-        const uint32_t time = uint32_t((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
-        stamp.dosDateTime = (date << 16) | time;
-    }
+    // The listing's own packing, so its records and these stamps always agree.
+    LocalDosTime(seconds, nanoseconds, stamp.dosDateTime, stamp.timeOfDayMs);
     return stamp;
 }
 

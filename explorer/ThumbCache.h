@@ -16,6 +16,8 @@
 // configured (PrepareCache excepted).
 #pragma once
 
+#include "explorer/FileEntry.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -23,17 +25,8 @@
 
 namespace lumora {
 
-// The per-item thumbnail state, as the item records store it.
-enum TThumbState : int16_t {
-    tsFolder = 0,   // a folder: the folder placeholder
-    tsPending = 1,  // a picture is needed
-    tsTooLarge = 2, // wider and higher than ThumbMaxSide: the too-large placeholder
-    tsFailed = 3,   // decoding or drawing failed: the failure placeholder
-    tsDone = 100,   // the picture is in the cache
-};
-
 // "tsDone", "tsFailed", ...
-const char* ThumbStateName(TThumbState state);
+const char* ThumbStateName(int state);
 
 // Pictures wider and higher than this are not decoded.
 constexpr int ThumbMaxSide = 5120;

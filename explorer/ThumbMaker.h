@@ -27,7 +27,7 @@
 namespace lumora {
 
 struct ThumbOutcome {
-    TThumbState state = tsPending;
+    ThumbState state = tsPending;
     // "1600x1200(24)": the full image size and depth; empty when an icon was drawn.
     std::string dimensions{};
     // Why the picture is missing (tsFailed, tsTooLarge); empty otherwise.
@@ -36,7 +36,7 @@ struct ThumbOutcome {
 
 // The picture of a file before it is stored, and what made it.
 struct ThumbDecoded {
-    TThumbState state = tsPending;
+    ThumbState state = tsPending;
     std::string dimensions{};
     std::string reason{};
     std::unique_ptr<TDibGraphic> picture{}; // the 24-bit W × H picture when state is tsDone

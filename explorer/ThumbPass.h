@@ -38,12 +38,12 @@ struct ThumbWorkItem {
     int index = -1;           // the caller's number for the item (its record)
     std::string sourcePath{}; // full path of the file
     ThumbFileStamp stamp{};   // size and time as listed
-    TThumbState state = tsPending;
+    ThumbState state = tsPending;
 };
 
 struct ThumbWorkResult {
     int index = -1;
-    TThumbState state = tsPending;
+    ThumbState state = tsPending;
     std::string picturePath{};
     std::string dimensions{}; // "1600x1200(24)" when a picture was made from the image
     std::string reason{};     // why tsFailed or tsTooLarge

@@ -48,7 +48,7 @@ struct PhotoFolder {
         }
         items.push_back(Item(int(items.size()), "readme.txt", tsPending));
     }
-    ThumbWorkItem Item(int index, const std::string& name, TThumbState state) {
+    ThumbWorkItem Item(int index, const std::string& name, ThumbState state) {
         ThumbWorkItem item{index, pics + name, {}, state};
         ReadFileStamp(item.sourcePath, item.stamp);
         return item;
