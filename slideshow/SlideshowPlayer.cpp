@@ -5,6 +5,7 @@
 #include "image/JpegImage.h"
 #include "slideshow/EffectDraw.h"
 #include "slideshow/SlideSearch.h"
+#include "slideshow/TextSlide.h"
 #include "viewer/PathParts.h"
 
 #include <algorithm>
@@ -426,11 +427,10 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowText(const std::string& path,
         PlaceTextPane(LookOf(&slide), {screen_.Width(), screen_.Height()}, options_.textPosition);
     if (services_.readText) {
         pane.text = services_.readText(path);
-    } else if (auto text = ReadWholeFile(path, MaxTextBytes)) {
-        pane.text = std::move(*text);
     } else {
-        stopReason_ = "The text could not be read.";
-        return Step::Stop;
+        // Each paragraph on a line of its own.
+        for (const std::string& paragraph : ReadTextSlide(path).paragraphs)
+            pane.text += (pane.text.empty() ? "" : "\n") + paragraph;
     }
     services_.host.ShowTextPane(pane);
     textShown_ = true;

@@ -110,7 +110,7 @@ struct ShowServices {
     // The mount points a missing slide file is looked for under; empty: the
     // system's (MountedVolumeRoots).
     std::vector<std::string> volumeRoots{};
-    // The text of a text slide; empty: the file's own bytes as plain text.
+    // The text of a text slide; empty: ReadTextSlide, a paragraph a line.
     std::function<std::string(const std::string& path)> readText{};
 };
 
@@ -122,8 +122,6 @@ public:
     // slide shown in between (one naming itself, two naming each other) end
     // the show as a bad script.
     static constexpr int MaxNestedScripts = 16;
-    // Text slides are read up to this many bytes.
-    static constexpr int64_t MaxTextBytes = int64_t(4) << 20;
     // Help page offered when a show has fewer than two slides.
     static constexpr int MultipleSelectionHelp = 110;
 
