@@ -461,6 +461,11 @@ bool SaveSsqAlbum(const std::string& path, const TSlideAlbum& album,
     // The whole text is made before anything is written, so a cancel leaves
     // every file as it was.
     std::string text;
+    // A slide section takes some 40 bytes and its file name; one allocation
+    // of about the final size spares the copies of a growing text.
+    if (!options.catalog)
+        text.reserve(size_t(count) * 48 + album.names.TextBytes() + album.comments.TextBytes() +
+                     album.directories.TextBytes() + 4096);
     AppendSsqHead(text, head, count);
     int lastPercent = -1;
     for (int64_t k = 0; k < count; ++k) {

@@ -1,6 +1,7 @@
 #include "slideshow/SsqScript.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <dirent.h>
 #include <limits>
@@ -367,12 +368,6 @@ std::string_view ExtensionOf(std::string_view name) {
 const char* const AudioKinds = ".WAV.MP2.MP3.MPA.AIF.AIFF.AIFX.MID.RMI.AU.SND.RA.WMA.SSQ";
 const char* const PictureKinds = ".JPG.JPEG.PNG.DCX.PCX.BMP.DIB.TIF.TGA.PCD.PSD.FPX.WMF.EMF";
 
-std::string Hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
 } // namespace
 
 SlideKind SlideKindOf(std::string_view extension) {
@@ -456,32 +451,98 @@ void AppendSsqHead(std::string& out, const SsqScriptText& script, int64_t slideC
     AppendLine(out, "");
 }
 
+namespace {
+
+// Key lines built in place: albums of a million slides are encoded with no
+// temporary strings per value.
+void AppendDecimal(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void AppendHex(std::string& out, uint32_t value, int minDigits) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    for (; n < minDigits; ++n)
+        digits[n] = '0';
+    while (n > 0)
+        out.push_back(digits[--n]);
+}
+
+void AppendEscaped(std::string& out, std::string_view value) {
+    const size_t start = out.size();
+    out.append(value);
+    for (size_t i = start; i < out.size(); ++i) {
+        char& c = out[i];
+        if (c == ',')
+            c = '?';
+        else if (c == '[')
+            c = '<';
+        else if (c == ']')
+            c = '>';
+    }
+}
+
+void AppendKey(std::string& out, const char* key, int64_t value) {
+    out.append(key);
+    AppendDecimal(out, value);
+    out.append("\r\n");
+}
+
+void AppendPair(std::string& out, const char* key, int a, int b) {
+    out.append(key);
+    AppendDecimal(out, a);
+    out.push_back(',');
+    AppendDecimal(out, b);
+    out.append("\r\n");
+}
+
+} // namespace
+
 void AppendSsqSlide(std::string& out, int64_t k, const SsqSlideEntry& s) {
-    AppendLine(out, "[" + std::to_string(k) + "]");
+    out.push_back('[');
+    AppendDecimal(out, k);
+    out.append("]\r\n");
     if (s.cd) {
-        AppendLine(out, "F=------------------------------");
-        AppendLine(out, "X=" + std::to_string(s.track));
+        out.append("F=------------------------------\r\n");
+        AppendKey(out, "X=", s.track);
     } else {
         out.append("F=");
-        out.append(SsqEscape(s.fileName));
-        AppendLine(out, "," + std::to_string(s.folder));
-        if (s.colour >= 0) AppendLine(out, "B=" + Hex(uint32_t(s.colour), 6));
-        if (s.effect > 0) AppendLine(out, "E=" + Hex(uint32_t(s.effect), 1));
+        AppendEscaped(out, s.fileName);
+        AppendKey(out, ",", s.folder);
+        if (s.colour >= 0) {
+            out.append("B=");
+            AppendHex(out, uint32_t(s.colour), 6);
+            out.append("\r\n");
+        }
+        if (s.effect > 0) {
+            out.append("E=");
+            AppendHex(out, uint32_t(s.effect), 1);
+            out.append("\r\n");
+        }
     }
-    if (s.waitSeconds > 0) AppendLine(out, "W=" + std::to_string(s.waitSeconds));
-    if (s.zoom > 0 && s.zoom != 100) AppendLine(out, "Z=" + std::to_string(s.zoom));
-    if (s.gamma > 0 && s.gamma != 100) AppendLine(out, "G=" + Hex(uint32_t(s.gamma), 2));
-    if (s.rotation > 0) AppendLine(out, "Y=" + std::to_string(s.rotation));
-    if (s.posX >= 0 && s.posY >= 0)
-        AppendLine(out, "P=" + std::to_string(s.posX) + "," + std::to_string(s.posY));
-    if (s.panelW >= 0 && s.panelH >= 0)
-        AppendLine(out, "U=" + std::to_string(s.panelW) + "," + std::to_string(s.panelH));
+    if (s.waitSeconds > 0) AppendKey(out, "W=", s.waitSeconds);
+    if (s.zoom > 0 && s.zoom != 100) AppendKey(out, "Z=", s.zoom);
+    if (s.gamma > 0 && s.gamma != 100) {
+        out.append("G=");
+        AppendHex(out, uint32_t(s.gamma), 2);
+        out.append("\r\n");
+    }
+    if (s.rotation > 0) AppendKey(out, "Y=", s.rotation);
+    if (s.posX >= 0 && s.posY >= 0) AppendPair(out, "P=", s.posX, s.posY);
+    if (s.panelW >= 0 && s.panelH >= 0) AppendPair(out, "U=", s.panelW, s.panelH);
     const size_t start = s.caption.find_first_not_of(' ');
     if (start != std::string::npos) {
         out.append("S=");
-        AppendLine(out, SsqEscape(std::string_view(s.caption).substr(start)));
+        AppendEscaped(out, std::string_view(s.caption).substr(start));
+        out.append("\r\n");
     }
-    AppendLine(out, "");
+    out.append("\r\n");
 }
 
 std::string EncodeSsqScript(const SsqScriptText& script) {
