@@ -107,6 +107,9 @@ struct TFilterDialogRequest {
     // title and the series to draw. Null: those buttons do nothing.
     std::function<void(const std::string& title, const THistogramSet& series)> ShowHistogram{};
 
+    // The help page of a context (the Help button). Null: Help does nothing.
+    std::function<void(int context)> ShowHelp{};
+
     // ---- JPEG wizard only ----
     TJpegWizardSettings* Wizard = nullptr; // kept by the viewer between uses
     platform::Prompts* Prompts = nullptr;  // the "Save As" dialog
