@@ -29,6 +29,7 @@ class QToolBar;
 namespace lumora {
 
 class TPix;
+class TSlideshowUi;
 
 class TWebForm : public QMainWindow {
 public:
@@ -63,6 +64,8 @@ public:
     void SetOpener(platform::DocumentOpener* opener) { opener_ = opener; }
     // Shows the help page of a context (0: the contents).
     void ShowHelpPage(int context);
+    // The slideshow player's side of the window (SlideshowMenus.cpp).
+    TSlideshowUi* Slideshow() const { return slideshow_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -135,6 +138,9 @@ private:
     bool painted_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    // Last, so that a show ends before the rest of the window goes.
+    friend class TSlideshowUi;
+    std::unique_ptr<TSlideshowUi> slideshow_;
 };
 
 } // namespace lumora
