@@ -61,12 +61,18 @@ const CommandHelp Commands[] = {
      "      Prints the batch line the filter dialog of kind KIND records when Apply is\n"
      "      pressed with its sliders at P1 P2 P3 (started at S1 S2 S3; default the final\n"
      "      positions), or nothing for a kind whose command records itself.\n"},
-    {"ssq", "ssq dump FILE | ssq write LIST OUTPUT",
+    {"ssq", "ssq dump FILE | ssq album FILE | ssq write LIST OUTPUT [--test] [--screen WxH]",
      "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
      "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
      "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"
-     "      write: a script of the files in LIST (one path per line) with every default.\n"},
+     "      album: the slides as the slide list editor loads them (from the linked data\n"
+     "      files when they are there and sound): \"count=N source=data|script\", the\n"
+     "      folders, one line per slide as above with the album's -1 / -2 markers.\n"
+     "      write: a script (or, for OUTPUT *.bxc, a slide catalog) of the files in LIST\n"
+     "      (one path per line) with every default and its five linked data files in the\n"
+     "      data folder; --test writes a test script without them; --screen WxH is the\n"
+     "      screen size recorded in the header (0x0 when not given).\n"},
     {"fx",
      "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
      " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",
