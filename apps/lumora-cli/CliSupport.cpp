@@ -89,6 +89,14 @@ const CommandHelp Commands[] = {
      "      curtains, 9 mosaic, 10-13 tiles, 14 blur, 16/17 implode/explode, 18-21 blinds,\n"
      "      32/33 random lines); --frames N sets the steps (1..1000; default B2, or 20);\n"
      "      --seed N the random draws.\n"},
+    {"show", "show SCRIPT.ssq --frames OUTDIR [--seed N] [--size WxH] [--slides N]",
+     "      Plays a slideshow script headless on a screen of WxH (default 1920x1080)\n"
+     "      with a clock that moves only while the show waits, and writes each slide as\n"
+     "      it stands after its transition and caption: OUTDIR/slide-0001.png ..., one\n"
+     "      path per line. N slides are played (default: the script's slide count; a\n"
+     "      script loops, so N may be larger). --seed N fixes the random effects. Sound\n"
+     "      and video slides are passed over silently. A slide that cannot be shown\n"
+     "      ends the show with the player's message on stderr and exit code 1.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {
