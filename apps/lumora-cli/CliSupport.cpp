@@ -57,6 +57,13 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
+    {"ls", "ls DIR [--sort name|size|date|type|family] [--desc] [--dimensions]",
+     "      Lists DIR as the explorer does (no hidden or empty files, none written in\n"
+     "      the last 2 seconds; folders first by name): one line per item, NAME, size\n"
+     "      in bytes (DIR for folders) and date, tab-separated; --dimensions adds\n"
+     "      WIDTHxHEIGHT(BITS) of pictures from their headers, else the extension.\n"
+     "      Names show control bytes as \\n, \\t, \\xHH and a backslash as \\\\.\n"
+     "      --desc reverses the order (family always sorts ascending).\n"},
     {"ssq", "ssq dump FILE | ssq write LIST OUTPUT",
      "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
      "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"
