@@ -49,7 +49,6 @@ TEST(ExplorerCliTest, LsListsAndSortsAsTheExplorer) {
     MakeFile(folder + "/tab\there.txt", 50, 200);
     MakeFile(folder + "/.hidden", 10, 200);
     MakeFile(folder + "/empty.txt", 0, 200);
-    MakeFile(folder + "/fresh.txt", 10, 0);
     TDibGraphic picture;
     picture.NewImage(40, 30, ifRGB24);
     SaveImageFile(picture, folder + "/Beach 001.bmp");
