@@ -6,6 +6,7 @@
 #include "EditingCommands.h"
 #include "EffectCommands.h"
 #include "EffectRenderCommands.h"
+#include "ShowCommands.h"
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
 #include "ExplorerCommands.h"
@@ -227,5 +228,6 @@ int main(int argc, char** argv) {
     if (cli::RunEditingCommand(command, args, misuse, exitCode)) return exitCode;
     if (cli::RunEffectCommand(command, args, misuse, exitCode)) return exitCode;
     if (cli::RunEffectRenderCommand(command, args, misuse, exitCode)) return exitCode;
+    if (cli::RunShowCommand(command, args, misuse, exitCode)) return exitCode;
     return cli::UsageError(command, "unknown command \"" + command + "\"");
 }
