@@ -64,6 +64,10 @@ const CommandHelp Commands[] = {
      "      WIDTHxHEIGHT(BITS) of pictures from their headers, else the extension.\n"
      "      Names show control bytes as \\n, \\t, \\xHH and a backslash as \\\\.\n"
      "      --desc reverses the order (family always sorts ascending).\n"},
+    {"dialog-record", "dialog-record KIND P1 P2 P3 [--start S1 S2 S3]",
+     "      Prints the batch line the filter dialog of kind KIND records when Apply is\n"
+     "      pressed with its sliders at P1 P2 P3 (started at S1 S2 S3; default the final\n"
+     "      positions), or nothing for a kind whose command records itself.\n"},
     {"ssq", "ssq dump FILE | ssq album FILE | ssq write LIST OUTPUT [--test] [--screen WxH]",
      "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
      "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"

@@ -3,6 +3,7 @@
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
 #include "CliSupport.h"
+#include "DialogCommands.h"
 #include "EditingCommands.h"
 #include "EffectCommands.h"
 #include "EffectRenderCommands.h"
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
     if (command == "convert") return Convert(args);
     if (command == "ssq") return cli::SsqCommand(args);
     if (command == "ls") return cli::LsCommand(args);
+    if (command == "dialog-record") return cli::DialogRecord(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);
     };
