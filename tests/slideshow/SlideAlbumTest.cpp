@@ -169,6 +169,9 @@ TEST(SlideAlbum, ScriptToAlbumToDataFilesAndBackIsLossless) {
     EXPECT_EQ(album.FileName(cd), "CD Track 4.CDA");
     EXPECT_EQ(cd.effect, 4);
     EXPECT_EQ(cd.colour, -1);
+    EXPECT_NE(cd.dosDateTime, 0u); // today, at no time of day
+    EXPECT_EQ(cd.dosDateTime & 0xFFFF, 0u);
+    EXPECT_EQ(cd.timeOfDayMs, 0);
     EXPECT_EQ(album.records[3].zoom, -1);  // audio: no picture properties
     EXPECT_EQ(album.records[4].gamma, -1); // other: no gamma
     EXPECT_EQ(album.records[4].zoom, 80);
@@ -377,6 +380,11 @@ TEST(SlideAlbum, AFailedOrCancelledSaveLeavesTheEarlierFilesIntact) {
     EXPECT_FALSE(SaveSsqAlbum(script, changed, save));
     EXPECT_GT(calls, 1);
     save.progress = nullptr;
+
+    // An album whose records name lines it does not hold is not written.
+    TSlideAlbum unsound = changed;
+    unsound.records[2].nameIndex = int32_t(unsound.names.Size());
+    EXPECT_THROW(SaveSsqAlbum(script, unsound, save), ELumoraError);
 
     // The comments file cannot be replaced: the records and names written
     // before it and the script after it stay as they were too.
