@@ -324,6 +324,57 @@ SsqSlideEntry EntryFromRecord(const TSlideAlbum& album, const SlideRecord& r) {
     return e;
 }
 
+// ---- Texts ----
+
+namespace {
+
+int64_t Percent(int64_t k, int64_t count) {
+    return count > 0 ? k * 100 / count : 100;
+}
+
+} // namespace
+
+std::string SsqMissingFileQuestion(int64_t k, const std::string& path) {
+    return "Slideshow source file " + std::to_string(k) + " is missing." + "\n\n" + path + "\n\n" +
+           "If source file is on removable media (e.g. CDROM)," + "\n" +
+           "insert appropriate media then try loading again." + "\n" +
+           "Try to load remaining SSQ script?";
+}
+
+std::string SsqDecodingTitle(int64_t count) {
+    return "Decoding SSQ file with " + std::to_string(count) + " slides ... ";
+}
+
+std::string SsqEncodingTitle(int64_t count) {
+    return "Encoding SSQ file with " + std::to_string(count) + " slides ... ";
+}
+
+std::string SsqRestoredStatus(int64_t k, int64_t count, int64_t elapsedMs) {
+    std::string text = std::to_string(k) + " slide(s) restored. (" +
+                       std::to_string(Percent(k, count)) + "%)  ... ";
+    // From 1.2 s on, elapsedMs / 600 is at least 2.
+    if (elapsedMs >= 1200) text += "Slides/min: " + std::to_string(k * 100 / (elapsedMs / 600));
+    return text;
+}
+
+std::string SsqAddedStatus(int64_t k, int64_t count) {
+    return std::to_string(k) + " files added. (" + std::to_string(Percent(k, count)) + "%)";
+}
+
+std::string SsqSaveNameProblem(std::string_view path) {
+    if (path.find_first_of(",[]") == std::string_view::npos) return "";
+    return "Filename must NOT contain \", [ ] \" characters.";
+}
+
+std::string SsqManySlidesQuestion(int64_t count) {
+    return "You have " + std::to_string(count) + " slides." + "\n\n" +
+           "Although Slide Albums can contain up to a MILLION slides,\n32000 slides is "
+           "recommended limit for SSQ slideshows.\nDecoding this script without linked data "
+           "files may be\ntime consuming. If you are primarily using the Slide Album\nfor its "
+           "database functions, use BXC format instead.\n\nContinue?" +
+           "\n\n" + "[Ignore] avoids this dialog (for experts).";
+}
+
 std::vector<std::string> AlbumDirectory(const TSlideAlbum& album) {
     std::vector<std::string> folders;
     folders.reserve(album.directories.Size());

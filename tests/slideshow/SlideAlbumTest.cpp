@@ -441,6 +441,27 @@ TEST(SlideAlbum, MissingFilesAreAskedAboutOnceAndLeftOut) {
     EXPECT_EQ(root.records[0].directoryIndex, 1);
 }
 
+TEST(SlideAlbum, EditorTextsCarryTheirNumbers) {
+    EXPECT_EQ(SsqMissingFileQuestion(3, "/p/a.jpg"),
+              "Slideshow source file 3 is missing.\n\n/p/a.jpg\n\nIf source file is on removable "
+              "media (e.g. CDROM),\ninsert appropriate media then try loading again.\nTry to "
+              "load remaining SSQ script?");
+    EXPECT_EQ(SsqDecodingTitle(40000), "Decoding SSQ file with 40000 slides ... ");
+    EXPECT_EQ(SsqEncodingTitle(7), "Encoding SSQ file with 7 slides ... ");
+    // No rate before 1.2 s; then k × 100 / (ms / 600) in whole numbers.
+    EXPECT_EQ(SsqRestoredStatus(50, 200, 1199), "50 slide(s) restored. (25%)  ... ");
+    EXPECT_EQ(SsqRestoredStatus(50, 200, 1799),
+              "50 slide(s) restored. (25%)  ... Slides/min: 2500");
+    EXPECT_EQ(SsqAddedStatus(3, 7), "3 files added. (42%)");
+    EXPECT_EQ(SsqSaveNameProblem("/home/ann/trip.ssq"), "");
+    for (const char* bad : {"/p/a,b.ssq", "/p/[x]/t.bxc", "/p/t].ssq"})
+        EXPECT_EQ(SsqSaveNameProblem(bad), "Filename must NOT contain \", [ ] \" characters.")
+            << bad;
+    const std::string many = SsqManySlidesQuestion(40001);
+    EXPECT_EQ(many.substr(0, 23), "You have 40001 slides.\n");
+    EXPECT_EQ(many.substr(many.size() - 44), "\n\n[Ignore] avoids this dialog (for experts).");
+}
+
 TEST(SsqFolders, MovedPicturesAreFoundBesideTheScript) {
     test::TempDir dir;
     const std::string base = dir.Path() + "/";
