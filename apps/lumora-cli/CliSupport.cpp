@@ -63,6 +63,14 @@ const CommandHelp Commands[] = {
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
      "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"
      "      write: a script of the files in LIST (one path per line) with every default.\n"},
+    {"thumbs", "thumbs DIR [--size CODE] [--color RRGGBB] [--jobs N] | thumbs --key FILE [--size CODE]"
+               " [--color RRGGBB]",
+     "      Fills the explorer's thumbnail cache for the files of DIR and prints one line\n"
+     "      per item, \"NAME state=STATE path=PICTURE [dims=WxH(BITS)] [reason=...]\", then\n"
+     "      \"items=N folders=F done=D made=M too-large=T failed=X\" (exit 1 when one failed).\n"
+     "      --key: the names of FILE's picture, \"config=NAME folder=KEY item=KEY path=PATH\".\n"
+     "      --size CODE 1..8 (3 is 120 x 90) and --color RRGGBB (the background) default\n"
+     "      to the explorer's settings; --jobs N makes pictures on N threads.\n"},
     {"fx",
      "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
      " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",

@@ -8,6 +8,7 @@
 #include "EffectRenderCommands.h"
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
+#include "ThumbCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
 #include "viewer/HeadlessRoutes.h"
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
     if (command == "ssq") return cli::SsqCommand(args);
+    if (command == "thumbs") return cli::ThumbsCommand(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);
     };
