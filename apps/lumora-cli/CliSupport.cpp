@@ -57,12 +57,18 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
-    {"ssq", "ssq dump FILE | ssq write LIST OUTPUT",
+    {"ssq", "ssq dump FILE | ssq album FILE | ssq write LIST OUTPUT [--test] [--screen WxH]",
      "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
      "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
      "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"
-     "      write: a script of the files in LIST (one path per line) with every default.\n"},
+     "      album: the slides as the slide list editor loads them (from the linked data\n"
+     "      files when they are there and sound): \"count=N source=data|script\", the\n"
+     "      folders, one line per slide as above with the album's -1 / -2 markers.\n"
+     "      write: a script (or, for OUTPUT *.bxc, a slide catalog) of the files in LIST\n"
+     "      (one path per line) with every default and its five linked data files in the\n"
+     "      data folder; --test writes a test script without them; --screen WxH is the\n"
+     "      screen size recorded in the header (0x0 when not given).\n"},
     {"thumbs", "thumbs DIR [--size CODE] [--color RRGGBB] [--jobs N] | thumbs --key FILE [--size CODE]"
                " [--color RRGGBB]",
      "      Fills the explorer's thumbnail cache for the files of DIR and prints one line\n"
