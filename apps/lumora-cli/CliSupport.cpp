@@ -57,6 +57,13 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
+    {"ls", "ls DIR [--sort name|size|date|type|family] [--desc] [--dimensions]",
+     "      Lists DIR as the explorer does (no hidden or empty files, none written in\n"
+     "      the last 2 seconds; folders first by name): one line per item, NAME, size\n"
+     "      in bytes (DIR for folders) and date, tab-separated; --dimensions adds\n"
+     "      WIDTHxHEIGHT(BITS) of pictures from their headers, else the extension.\n"
+     "      Names show control bytes as \\n, \\t, \\xHH and a backslash as \\\\.\n"
+     "      --desc reverses the order (family always sorts ascending).\n"},
     {"dialog-record", "dialog-record KIND P1 P2 P3 [--start S1 S2 S3]",
      "      Prints the batch line the filter dialog of kind KIND records when Apply is\n"
      "      pressed with its sliders at P1 P2 P3 (started at S1 S2 S3; default the final\n"

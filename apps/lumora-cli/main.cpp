@@ -10,6 +10,7 @@
 #include "ShowCommands.h"
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
+#include "ExplorerCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
 #include "viewer/HeadlessRoutes.h"
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
     if (command == "ssq") return cli::SsqCommand(args);
+    if (command == "ls") return cli::LsCommand(args);
     if (command == "dialog-record") return cli::DialogRecord(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);
