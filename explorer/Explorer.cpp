@@ -9,6 +9,8 @@
 #include "viewer/ViewerSettings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,12 +48,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool CanList(const std::string& folder) {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::access(folder.c_str(), R_OK | X_OK) == 0;
-}
-
 // The key an item is known by in the refresh: its name, and for files also
 // size and time, so a file rewritten under the same name counts as new.
 std::string IdentityKey(const FileEntry& e) {
@@ -64,7 +60,24 @@ std::string IdentityKey(const FileEntry& e) {
     return key;
 }
 
+bool CanList(const std::string& folder) {
+    return CanListFolder(folder);
+}
+
 } // namespace
+
+bool CanListFolder(const std::string& folder, std::string* reason) {
+    struct stat st {};
+    int err = 0;
+    if (::stat(folder.c_str(), &st) != 0)
+        err = errno;
+    else if (!S_ISDIR(st.st_mode))
+        err = ENOTDIR;
+    else if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        err = errno;
+    if (err != 0 && reason) *reason = std::strerror(err);
+    return err == 0;
+}
 
 TExplorer::TExplorer(const ExplorerServices& services, ExplorerSettings& settings,
                      std::string appFolder, std::string homeFolder)

@@ -69,6 +69,9 @@ inline constexpr const char* AlreadyUsedText = "already used.";
 // Delay before a further refresh picks up files that were still being written.
 inline constexpr int RefreshDelayMs = 1333;
 
+// Whether folder can be listed; reason gets the system's answer when not.
+bool CanListFolder(const std::string& folder, std::string* reason = nullptr);
+
 // The four panels of the status bar.
 using StatusPanels = std::array<std::string, 4>;
 

@@ -3,12 +3,15 @@
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
 #include "CliSupport.h"
+#include "DialogCommands.h"
 #include "EditingCommands.h"
 #include "EffectCommands.h"
 #include "EffectRenderCommands.h"
 #include "ShowCommands.h"
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
+#include "ExplorerCommands.h"
+#include "ThumbCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
 #include "viewer/HeadlessRoutes.h"
@@ -218,6 +221,9 @@ int main(int argc, char** argv) {
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
     if (command == "ssq") return cli::SsqCommand(args);
+    if (command == "ls") return cli::LsCommand(args);
+    if (command == "thumbs") return cli::ThumbsCommand(args);
+    if (command == "dialog-record") return cli::DialogRecord(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);
     };
