@@ -282,20 +282,24 @@ void TFileForm::BuildViews() {
 
 void TFileForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
-    AddAction(
-        file, "mnuOpen", "&Open", [this] { OpenCurrent(); }, QKeySequence(Qt::Key_Return));
+    // Enter, Delete and Backspace act on the list only while it has the
+    // keyboard (eventFilter): in a name being edited they are the editor's.
+    AddAction(file, "mnuOpen", "&Open", [this] { OpenCurrent(); });
     file->addSeparator();
     AddAction(file, "mnuCopyTo", "&Copy to", [this] {
+        StopThumbnails();
         bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
         explorer_->CopyOrMove(Selection(), shift);
     });
-    AddAction(file, "mnuMoveTo", "&Move to", [this] { explorer_->CopyOrMove(Selection(), true); });
-    AddAction(
-        file, "mnuDelete", "&Delete", [this] { explorer_->Delete(Selection(), false); },
-        QKeySequence(Qt::Key_Delete));
-    AddAction(
-        nullptr, "mnuDeletePermanently", "Delete permanently",
-        [this] { explorer_->Delete(Selection(), true); }, QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    AddAction(file, "mnuMoveTo", "&Move to", [this] {
+        StopThumbnails();
+        explorer_->CopyOrMove(Selection(), true);
+    });
+    AddAction(file, "mnuDelete", "&Delete", [this] {
+        StopThumbnails();
+        bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+        explorer_->Delete(Selection(), shift);
+    });
     AddAction(
         file, "mnuRename", "&Rename",
         [this] {
@@ -324,9 +328,6 @@ void TFileForm::BuildMenus() {
     AddAction(
         file, "mnuRefresh", "Refres&h", [this] { explorer_->UpdateFiles(true); },
         QKeySequence(Qt::Key_F5));
-    AddAction(
-        nullptr, "mnuParent", "Parent folder", [this] { explorer_->GoUp(); },
-        QKeySequence(Qt::Key_Backspace));
     file->addSeparator();
     AddAction(file, "mnuClose", "&Close", [this] { close(); });
 
@@ -575,6 +576,7 @@ void TFileForm::SetViewStyle(int style) {
     stack_->setCurrentWidget(style == vsDetails ? static_cast<QWidget*>(detailsView_) : listView_);
     if (style == vsDetails) {
         detailsView_->header()->resizeSection(0, 260);
+        detailsView_->header()->resizeSection(2, 150);
     }
     if (style == vsThumbnails) StartThumbnails();
 }
@@ -677,6 +679,11 @@ bool TFileForm::eventFilter(QObject* watched, QEvent* event) {
             }
             if (key->key() == Qt::Key_Backspace) {
                 explorer_->GoUp();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                StopThumbnails();
+                explorer_->Delete(Selection(), key->modifiers() & Qt::ShiftModifier);
                 return true;
             }
         }
