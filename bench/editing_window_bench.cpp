@@ -143,14 +143,30 @@ void BM_Repaint(benchmark::State& state) {
     Rate(state);
 }
 
-void BM_Window_Gamma(benchmark::State& s) { WindowPath(s, "mnuGamma1", 120); }
-void BM_Line_Gamma(benchmark::State& s) { LinePath(s, "GAMMA=120,120,120"); }
-void BM_Window_MeanRemoval(benchmark::State& s) { WindowPath(s, "mnuMeanRemoval1", 0); }
-void BM_Line_MeanRemoval(benchmark::State& s) { LinePath(s, "MEANREMOVAL=4"); }
-void BM_Window_Despeckle(benchmark::State& s) { WindowPath(s, "mnuDespeckle1", 0); }
-void BM_Line_Despeckle(benchmark::State& s) { LinePath(s, "DESPECKLE=4"); }
-void BM_Window_UnsharpMask(benchmark::State& s) { WindowPath(s, "mnuUnsharpMask1", 0); }
-void BM_Line_UnsharpMask(benchmark::State& s) { LinePath(s, "UNSHARPMASK=160,48"); }
+void BM_Window_Gamma(benchmark::State& s) {
+    WindowPath(s, "mnuGamma1", 120);
+}
+void BM_Line_Gamma(benchmark::State& s) {
+    LinePath(s, "GAMMA=120,120,120");
+}
+void BM_Window_MeanRemoval(benchmark::State& s) {
+    WindowPath(s, "mnuMeanRemoval1", 0);
+}
+void BM_Line_MeanRemoval(benchmark::State& s) {
+    LinePath(s, "MEANREMOVAL=4");
+}
+void BM_Window_Despeckle(benchmark::State& s) {
+    WindowPath(s, "mnuDespeckle1", 0);
+}
+void BM_Line_Despeckle(benchmark::State& s) {
+    LinePath(s, "DESPECKLE=4");
+}
+void BM_Window_UnsharpMask(benchmark::State& s) {
+    WindowPath(s, "mnuUnsharpMask1", 0);
+}
+void BM_Line_UnsharpMask(benchmark::State& s) {
+    LinePath(s, "UNSHARPMASK=160,48");
+}
 
 BENCHMARK(BM_UndoCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime();
