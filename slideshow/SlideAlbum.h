@@ -75,8 +75,10 @@ inline constexpr const char* SsqDataSuffixes[5] = {"._n_", "._v_", "._r_", "._d_
 // Whether path names a slide catalog (".bxc", any case).
 bool IsSlideCatalogPath(std::string_view path);
 
-// The data files of the script or catalog at scriptPath: its file name with
-// the extension plus each suffix, in dataFolder (which ends in "/").
+// The data files of the script or catalog at scriptPath, in dataFolder
+// (which ends in "/"): its file name with the extension, a dot and the
+// CRC-32 of its folder's absolute path in eight hexadecimal digits, and each
+// suffix ("/home/ann/trip.ssq" gives "trip.ssq.0A1B2C3D._n_" and so on).
 TSsqDataPaths SsqDataPaths(const std::string& scriptPath, const std::string& dataFolder);
 
 // Reads the five files as an album of slideCount slides. Throws

@@ -247,6 +247,26 @@ TEST(SlideAlbum, CatalogsKeepTheirSlidesOnlyInTheDataFiles) {
     }
 }
 
+TEST(SlideAlbum, AlbumsOfOneNameInTwoFoldersKeepTheirOwnDataFiles) {
+    test::TempDir dir;
+    const std::string data = dir.File("data") + "/";
+    std::filesystem::create_directories(dir.File("a"));
+    std::filesystem::create_directories(dir.File("b"));
+    TSlideAlbum first = LoadSsqAlbum(Foreign, false, AllPresent()).album;
+    TSlideAlbum second = first;
+    second.records.pop_back();
+    TAlbumSaveOptions save;
+    save.catalog = true;
+    save.dataFolder = data;
+    ASSERT_TRUE(SaveSsqAlbum(dir.File("a/album.bxc"), first, save));
+    ASSERT_TRUE(SaveSsqAlbum(dir.File("b/album.bxc"), second, save));
+    EXPECT_EQ(LoadSsqAlbum(ReadText(dir.File("a/album.bxc")), true).album.records, first.records);
+    EXPECT_EQ(LoadSsqAlbum(ReadText(dir.File("b/album.bxc")), true).album.records, second.records);
+    const std::string name = SsqDataPaths(dir.File("a/album.bxc"), data)[3];
+    EXPECT_EQ(name.substr(0, data.size() + 10), data + "album.bxc.");
+    EXPECT_EQ(name.substr(name.size() - 4), "._d_");
+}
+
 TEST(SlideAlbum, UnsoundDataFilesAreRefusedWithoutCostingMemory) {
     test::TempDir dir;
     const std::string data = dir.File("data") + "/";
