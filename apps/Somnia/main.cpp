@@ -14,11 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
+// Whether a message box or dialog can be seen and answered. Qt's platforms
+// without a screen (offscreen, minimal) would leave one waiting unseen.
 bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+        const std::string name = platform;
+        return name.rfind("offscreen", 0) != 0 && name.rfind("minimal", 0) != 0;
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value) return true;
     return false;
 }
