@@ -59,30 +59,46 @@ djpeg_pass() {
   for f in "${files[@]}"; do djpeg -scale 1/8 -bmp "$f" >/dev/null; done
 }
 
+# Wall-clock milliseconds to KEY.ms and the processor time (user and system,
+# children included) to KEY.cpu: on a machine shared with other work the
+# processor time still compares the programs when the wall clock cannot.
+run() { # key command...
+  local key=$1 out
+  shift
+  out=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" >/dev/null; } 2>&1 | tail -1)
+  awk -v t="$out" 'BEGIN {split(t, v, " "); printf "%d\n", v[1] * 1000}' >>"$WORK/thumb-times/$key.ms"
+  awk -v t="$out" 'BEGIN {split(t, v, " "); printf "%d\n", (v[2] + v[3]) * 1000}' >>"$WORK/thumb-times/$key.cpu"
+}
+
 for rep in $(seq "$REPS"); do
   echo "repetition $rep/$REPS"
   if [ $((rep % 2)) -eq 1 ]; then
-    timed "$WORK/thumb-times/lumora1.ms" lumora_pass 1
-    timed "$WORK/thumb-times/vips.ms" vips_pass
-    timed "$WORK/thumb-times/lumora2.ms" lumora_pass 2
-    timed "$WORK/thumb-times/djpeg.ms" djpeg_pass
+    run lumora1 lumora_pass 1
+    run vips vips_pass
+    run lumora2 lumora_pass 2
+    run djpeg djpeg_pass
   else
-    timed "$WORK/thumb-times/djpeg.ms" djpeg_pass
-    timed "$WORK/thumb-times/lumora2.ms" lumora_pass 2
-    timed "$WORK/thumb-times/vips.ms" vips_pass
-    timed "$WORK/thumb-times/lumora1.ms" lumora_pass 1
+    run djpeg djpeg_pass
+    run lumora2 lumora_pass 2
+    run vips vips_pass
+    run lumora1 lumora_pass 1
   fi
 done
 
 m() { median "$WORK/thumb-times/$1.ms"; }
+c() { median "$WORK/thumb-times/$1.cpu"; }
 l1=$(m lumora1) l2=$(m lumora2) v=$(m vips) d=$(m djpeg)
+cl1=$(c lumora1) cl2=$(c lumora2) cv=$(c vips) cd=$(c djpeg)
 per() { awk -v t="$1" -v n="$COUNT" 'BEGIN {printf "%.1f", t / n}'; }
 made=$(find "$WORK/thumb-home/data" -type f | wc -l)
 printf '%d photos of 4000x3000 (JPEG), %d cache files\n' "$COUNT" "$made"
-printf 'lumora thumbs --jobs 1   %6d ms  %5s ms/file\n' "$l1" "$(per "$l1")"
-printf 'lumora thumbs --jobs 2   %6d ms  %5s ms/file\n' "$l2" "$(per "$l2")"
-printf 'vipsthumbnail (1 thread) %6d ms  %5s ms/file\n' "$v" "$(per "$v")"
-printf 'djpeg -scale 1/8         %6d ms  %5s ms/file (one process per file)\n' "$d" "$(per "$d")"
+printf '%-25s %8s %12s %10s %12s\n' "" "wall ms" "wall ms/file" "cpu ms" "cpu ms/file"
+row() { printf '%-25s %8d %12s %10d %12s\n' "$1" "$2" "$(per "$2")" "$3" "$(per "$3")"; }
+row "lumora thumbs --jobs 1" "$l1" "$cl1"
+row "lumora thumbs --jobs 2" "$l2" "$cl2"
+row "vipsthumbnail (1 thread)" "$v" "$cv"
+row "djpeg -scale 1/8" "$d" "$cd"
+echo "(djpeg runs one process per file; its times include starting it)"
 status=0
 check() { # name ratio limit
   local verdict=ok
@@ -92,4 +108,7 @@ check() { # name ratio limit
 check "jobs 1 / vipsthumbnail" "$(ratio "$l1" "$v")" "$SINGLE_LIMIT"
 check "jobs 2 / jobs 1" "$(ratio "$l2" "$l1")" "$JOBS_LIMIT"
 printf '%-34s %6s\n' "jobs 1 / djpeg -scale 1/8" "$(ratio "$l1" "$d")"
+printf '%-34s %6s\n' "cpu: jobs 1 / vipsthumbnail" "$(ratio "$cl1" "$cv")"
+printf '%-34s %6s\n' "cpu: jobs 2 / jobs 1" "$(ratio "$cl2" "$cl1")"
+printf '%-34s %6s\n' "cpu: jobs 1 / djpeg -scale 1/8" "$(ratio "$cl1" "$cd")"
 exit $status
