@@ -6,6 +6,7 @@
 #include "screensaver/ShowMarker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -13,11 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
+// Whether a message box or dialog can be seen and answered. Qt's platforms
+// without a screen (offscreen, minimal) would leave one waiting unseen.
 bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
+        const std::string name = platform;
+        return name.rfind("offscreen", 0) != 0 && name.rfind("minimal", 0) != 0;
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value) return true;
     return false;
 }
@@ -47,10 +55,11 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilters({"SSQ (Slide Sequence Slideshow) (*.ssq)", "*.* (All files) (*)"});
         dialog.setDefaultSuffix("ssq");
+        // The stored script, or the folder it was in when it has gone.
         const QFileInfo stored(QString::fromStdString(current));
-        if (!current.empty() && stored.exists()) {
+        if (!current.empty() && stored.absoluteDir().exists()) {
             dialog.setDirectory(stored.absolutePath());
-            dialog.selectFile(stored.fileName());
+            if (stored.exists()) dialog.selectFile(stored.fileName());
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
