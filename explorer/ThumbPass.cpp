@@ -21,6 +21,15 @@ bool FolderExists(const std::string& folder) {
 
 } // namespace
 
+ThumbWorkItem WorkItemFor(const std::string& folder, const FileEntry& entry, int index) {
+    ThumbWorkItem item;
+    item.index = index;
+    item.sourcePath = folder + entry.RealName();
+    item.stamp = {entry.FileSize, entry.DosDateTime, entry.TimeOfDayMs};
+    item.state = static_cast<ThumbState>(entry.ThumbState);
+    return item;
+}
+
 std::string ThumbProgressText(int percent) {
     return "Thumbs:" + std::to_string(percent) + "%";
 }

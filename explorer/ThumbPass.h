@@ -50,6 +50,10 @@ struct ThumbWorkResult {
     bool made = false;        // a picture file was written by this step
 };
 
+// The work item of a listed record: folder (with its trailing "/") and the
+// record's name, size and time; index is the record number.
+ThumbWorkItem WorkItemFor(const std::string& folder, const FileEntry& entry, int index);
+
 using ThumbResultHandler = std::function<void(const ThumbWorkResult&)>;
 
 // The status-bar text of a percentage: "Thumbs:42%".

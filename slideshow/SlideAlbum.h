@@ -158,6 +158,26 @@ struct TAlbumSaveOptions {
 bool SaveSsqAlbum(const std::string& path, const TSlideAlbum& album,
                   const TAlbumSaveOptions& options);
 
+// ---- What the slide list editor says while it loads and saves ----
+
+// The question asked about the first missing file of a script (OK/Cancel).
+std::string SsqMissingFileQuestion(int64_t k, const std::string& path);
+// Progress window titles.
+std::string SsqDecodingTitle(int64_t count);
+std::string SsqEncodingTitle(int64_t count);
+// Status while decoding slide k of count: the slides restored and the whole
+// percent, and once at least 1.2 s have passed the rate in slides a minute.
+std::string SsqRestoredStatus(int64_t k, int64_t count, int64_t elapsedMs);
+// Status while encoding slide k of count.
+std::string SsqAddedStatus(int64_t k, int64_t count);
+// The warning for a save path holding ",", "[" or "]" (which a script
+// cannot store), "" when the path is fine.
+std::string SsqSaveNameProblem(std::string_view path);
+// Scripts of more slides than this are slow to decode without their data
+// files; saving one asks SsqManySlidesQuestion first (Yes/No/Ignore).
+inline constexpr int64_t SsqRecommendedSlides = 32000;
+std::string SsqManySlidesQuestion(int64_t count);
+
 // The album's folder list for the directory section.
 std::vector<std::string> AlbumDirectory(const TSlideAlbum& album);
 

@@ -6,6 +6,7 @@
 #include "screensaver/ShowMarker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -47,10 +48,11 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilters({"SSQ (Slide Sequence Slideshow) (*.ssq)", "*.* (All files) (*)"});
         dialog.setDefaultSuffix("ssq");
+        // The stored script, or the folder it was in when it has gone.
         const QFileInfo stored(QString::fromStdString(current));
-        if (!current.empty() && stored.exists()) {
+        if (!current.empty() && stored.absoluteDir().exists()) {
             dialog.setDirectory(stored.absolutePath());
-            dialog.selectFile(stored.fileName());
+            if (stored.exists()) dialog.selectFile(stored.fileName());
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;

@@ -11,6 +11,7 @@
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
 #include "ExplorerCommands.h"
+#include "ThumbCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
 #include "viewer/HeadlessRoutes.h"
@@ -221,6 +222,7 @@ int main(int argc, char** argv) {
     if (command == "convert") return Convert(args);
     if (command == "ssq") return cli::SsqCommand(args);
     if (command == "ls") return cli::LsCommand(args);
+    if (command == "thumbs") return cli::ThumbsCommand(args);
     if (command == "dialog-record") return cli::DialogRecord(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);

@@ -169,6 +169,9 @@ TEST(SlideAlbum, ScriptToAlbumToDataFilesAndBackIsLossless) {
     EXPECT_EQ(album.FileName(cd), "CD Track 4.CDA");
     EXPECT_EQ(cd.effect, 4);
     EXPECT_EQ(cd.colour, -1);
+    EXPECT_NE(cd.dosDateTime, 0u); // today, at no time of day
+    EXPECT_EQ(cd.dosDateTime & 0xFFFF, 0u);
+    EXPECT_EQ(cd.timeOfDayMs, 0);
     EXPECT_EQ(album.records[3].zoom, -1);  // audio: no picture properties
     EXPECT_EQ(album.records[4].gamma, -1); // other: no gamma
     EXPECT_EQ(album.records[4].zoom, 80);
@@ -378,6 +381,11 @@ TEST(SlideAlbum, AFailedOrCancelledSaveLeavesTheEarlierFilesIntact) {
     EXPECT_GT(calls, 1);
     save.progress = nullptr;
 
+    // An album whose records name lines it does not hold is not written.
+    TSlideAlbum unsound = changed;
+    unsound.records[2].nameIndex = int32_t(unsound.names.Size());
+    EXPECT_THROW(SaveSsqAlbum(script, unsound, save), ELumoraError);
+
     // The comments file cannot be replaced: the records and names written
     // before it and the script after it stay as they were too.
     ::chmod(paths[4].c_str(), 0444);
@@ -431,6 +439,27 @@ TEST(SlideAlbum, MissingFilesAreAskedAboutOnceAndLeftOut) {
     ASSERT_EQ(root.directories.Size(), 2u);
     EXPECT_EQ(root.directories[1], "c:\\");
     EXPECT_EQ(root.records[0].directoryIndex, 1);
+}
+
+TEST(SlideAlbum, EditorTextsCarryTheirNumbers) {
+    EXPECT_EQ(SsqMissingFileQuestion(3, "/p/a.jpg"),
+              "Slideshow source file 3 is missing.\n\n/p/a.jpg\n\nIf source file is on removable "
+              "media (e.g. CDROM),\ninsert appropriate media then try loading again.\nTry to "
+              "load remaining SSQ script?");
+    EXPECT_EQ(SsqDecodingTitle(40000), "Decoding SSQ file with 40000 slides ... ");
+    EXPECT_EQ(SsqEncodingTitle(7), "Encoding SSQ file with 7 slides ... ");
+    // No rate before 1.2 s; then k × 100 / (ms / 600) in whole numbers.
+    EXPECT_EQ(SsqRestoredStatus(50, 200, 1199), "50 slide(s) restored. (25%)  ... ");
+    EXPECT_EQ(SsqRestoredStatus(50, 200, 1799),
+              "50 slide(s) restored. (25%)  ... Slides/min: 2500");
+    EXPECT_EQ(SsqAddedStatus(3, 7), "3 files added. (42%)");
+    EXPECT_EQ(SsqSaveNameProblem("/home/ann/trip.ssq"), "");
+    for (const char* bad : {"/p/a,b.ssq", "/p/[x]/t.bxc", "/p/t].ssq"})
+        EXPECT_EQ(SsqSaveNameProblem(bad), "Filename must NOT contain \", [ ] \" characters.")
+            << bad;
+    const std::string many = SsqManySlidesQuestion(40001);
+    EXPECT_EQ(many.substr(0, 23), "You have 40001 slides.\n");
+    EXPECT_EQ(many.substr(many.size() - 44), "\n\n[Ignore] avoids this dialog (for experts).");
 }
 
 TEST(SsqFolders, MovedPicturesAreFoundBesideTheScript) {

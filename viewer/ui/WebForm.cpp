@@ -467,6 +467,7 @@ void TWebForm::Refresh() {
     enable("mnuCopyTo", list.copyToItem);
     enable("mnuMoveTo", list.moveToItem);
     enable("mnuUnmark", list.unmarkButton);
+    UpdateEditingMenus();
 
     if (doc.ImageVersion != shownVersion_) {
         shownVersion_ = doc.ImageVersion;

@@ -29,6 +29,8 @@ class QToolBar;
 namespace lumora {
 
 class TPix;
+class TEditFrame;
+class TEditingMenus;
 
 class TWebForm : public QMainWindow {
 public:
@@ -52,6 +54,8 @@ public:
     // The top-level menu called objectName; made with caption, before the
     // Tools menu, when it does not exist yet.
     QMenu* TopMenu(const char* objectName, const QString& caption);
+    // The editing commands' frame (EditingMenus.cpp).
+    TEditFrame& EditFrame();
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
@@ -84,6 +88,8 @@ private:
     void BuildEditingMenus();
     void BuildGeometryMenus();
     void BuildSlideshowMenus();
+    // What the editing menus offer for the picture shown.
+    void UpdateEditingMenus();
     void BuildBars();
     // Runs a command of the core, then shows the result.
     void Run(const std::function<void()>& command);
@@ -129,6 +135,7 @@ private:
     QMenu* bookmarksMenu_ = nullptr;
     std::vector<QMenu*> topMenus_;
     std::map<std::string, QAction*> actions_;
+    std::shared_ptr<TEditingMenus> editingMenus_;
 
     uint64_t shownVersion_ = 0;
     uint64_t shownPicture_ = 0;
