@@ -1,6 +1,7 @@
 #include "slideshow/SlideAlbum.h"
 
 #include "common/AtomicFile.h"
+#include "common/Crc32.h"
 #include "common/Stream.h"
 #include "platform/AppFolders.h"
 #include "platform/VolumeInfo.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <optional>
@@ -185,7 +187,12 @@ bool IsSlideCatalogPath(std::string_view path) {
 }
 
 TSsqDataPaths SsqDataPaths(const std::string& scriptPath, const std::string& dataFolder) {
-    const std::string name = scriptPath.substr(scriptPath.find_last_of('/') + 1);
+    const std::string full = std::filesystem::absolute(scriptPath).lexically_normal().string();
+    const size_t slash = full.find_last_of('/');
+    // Albums of the same name in different folders must not share (and
+    // overwrite) one set of data files: the folder's checksum tells them apart.
+    const std::string name =
+        full.substr(slash + 1) + "." + Hex8(CrcOfText(std::string_view(full).substr(0, slash + 1)));
     TSsqDataPaths paths;
     for (int i = 0; i < 5; ++i)
         paths[size_t(i)] = dataFolder + name + SsqDataSuffixes[i];
@@ -322,6 +329,22 @@ SsqSlideEntry EntryFromRecord(const TSlideAlbum& album, const SlideRecord& r) {
         e.effect = r.effect;
     }
     return e;
+}
+
+std::string WriteSsqTestScript(const TSlideAlbum& album, int startSlide, int screenW, int screenH) {
+    const std::string folder = platform::AppFolders::ApplicationFolder();
+    const std::string data = platform::AppFolders::DataFolder();
+    if (!platform::AppFolders::EnsureFolder(data))
+        throw EFOpenError("Cannot create folder \"" + data + "\". " + std::strerror(errno));
+    WriteFileAtomically(data + "Lumora 6.71.tmp", [](TStream&) {});
+    TAlbumSaveOptions options;
+    options.testScript = true;
+    options.startSlide = startSlide;
+    options.screenW = screenW;
+    options.screenH = screenH;
+    const std::string path = folder + "Lumora 6.71_Test.SSQ";
+    SaveSsqAlbum(path, album, options);
+    return path;
 }
 
 // ---- Texts ----
