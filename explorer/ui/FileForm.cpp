@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -170,6 +171,7 @@ TFileForm::~TFileForm() {
 }
 
 void TFileForm::SetPrompts(platform::Prompts* prompts) {
+    StopThumbnails();
     prompts_ = prompts ? prompts : &qtPrompts_;
     // The core keeps its services; make a new core on the same folder.
     const std::string folder = explorer_->Folder();
@@ -272,6 +274,11 @@ void TFileForm::BuildViews() {
         ChangeFolderTo(S(item->data(0, PathRole).toString()));
     });
     BuildTreeRoots();
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* item = tree_->itemAt(at))
+            TreeMenu(item, tree_->viewport()->mapToGlobal(at));
+    });
 
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(this);
@@ -500,6 +507,36 @@ void TFileForm::SelectTreeFolder(const std::string& folder) {
     fillingTree_ = false;
     tree_->setCurrentItem(node);
     tree_->scrollToItem(node);
+}
+
+void TFileForm::TreeMenu(QTreeWidgetItem* item, const QPoint& at) {
+    const std::string path = WithoutTrailingSlash(S(item->data(0, PathRole).toString()));
+    if (path.empty() || path == "/") return;
+    const std::string name = FolderName(path);
+    QMenu menu(this);
+    QAction* remove = menu.addAction("&Delete");
+    QAction* rename = menu.addAction("&Rename");
+    menu.addAction("&Copy to");
+    QAction* move = menu.addAction("&Move to");
+    QAction* chosen = menu.exec(at);
+    if (!chosen) return;
+    StopThumbnails();
+    const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+    if (chosen == remove) {
+        explorer_->DeleteFolder(path, shift);
+    } else if (chosen == rename) {
+        auto text = prompts_->InputBox("Rename", "New name of the folder:", name);
+        if (text && !text->empty()) explorer_->RenameFolder(path, *text);
+    } else {
+        const bool moving = chosen == move || shift;
+        auto target = prompts_->AskFolder(
+            {.caption = std::string(moving ? "Move" : "Copy") + " selected item(s)",
+             .note = "Select destination for folder: " + name,
+             .initialFolder = explorer_->Folder()});
+        if (target) explorer_->TransferTo({path}, *target, moving);
+        RefreshTreeNode(ParentFolder(path));
+        if (target) RefreshTreeNode(*target);
+    }
 }
 
 void TFileForm::RefreshTreeNode(const std::string& folder) {

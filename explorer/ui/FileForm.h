@@ -116,6 +116,8 @@ private:
     void FillChildren(QTreeWidgetItem* item);
     void SelectTreeFolder(const std::string& folder);
     void RefreshTreeNode(const std::string& folder);
+    // The tree's "&Delete", "&Rename", "&Copy to" and "&Move to" on a folder.
+    void TreeMenu(QTreeWidgetItem* item, const QPoint& at);
     void FillDriveList();
     // Thumbnails.
     void StartThumbnails();
