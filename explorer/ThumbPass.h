@@ -128,7 +128,8 @@ public:
 
 private:
     void Finish();
-    void Record(const ThumbWorkResult& result);
+    // Keeps the state of the item at position pos and tells the handler.
+    void Record(int pos, const ThumbWorkResult& result);
     void WorkerLoop();
     int ClaimNext();
     void JoinWorkers();
@@ -157,7 +158,7 @@ private:
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable done_;
-    std::deque<ThumbWorkResult> outbox_;
+    std::deque<std::pair<int, ThumbWorkResult>> outbox_; // (position, result)
     std::vector<char> claimed_;
     int cursor_ = 0;
     int priorityFirst_ = 0, priorityLast_ = -1;
