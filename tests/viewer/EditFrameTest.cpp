@@ -275,3 +275,34 @@ TEST(EditFrame, ScreenGammaCorrectsThisAndEveryLaterPicture) {
 
 } // namespace
 } // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Two pictures in the list: the menu command reports both, judges them and
+// writes the file without asking.
+TEST(EditFrame, AnalysisComparesTheTwoPicturesOfTheList) {
+    EditRun run;
+    platform::RecordingOpener opener;
+    run.frame->opener = &opener;
+    run.frame->reportFolder = run.dir.File("home");
+    const std::string second =
+        test::WritePicture<TBmpGraphic>(run.dir, "second.bmp", 48, 40, ifRGB24);
+    run.viewer->DragOpen(second);
+    ASSERT_EQ(run.viewer->Bookmarks().Count(), 2u);
+    const std::string first = run.Doc().CurrentFile;
+    run.frame->Run("mnuAnalyze");
+    EXPECT_TRUE(run.prompts.Shown().empty());
+    EXPECT_NE(run.Doc().CurrentFile, first);
+    const std::vector<std::string>& lines = run.frame->ReportLines();
+    int reports = 0;
+    for (const std::string& line : lines)
+        reports += line.rfind("Filename: ", 0) == 0;
+    EXPECT_EQ(reports, 2);
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(run.dir.File("home/ImageReport.txt"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, 10), "Filename: ");
+    EXPECT_EQ(opener.opened.size(), 1u);
+}
+
+} // namespace
+} // namespace lumora
