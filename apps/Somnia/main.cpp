@@ -2,6 +2,7 @@
 // gives it the message boxes and the file dialog. Qt starts only when one of
 // them is shown, so the usual run (open the script and end) needs no window.
 #include "screensaver/DesktopOpen.h"
+#include "screensaver/DisplayProbe.h"
 #include "screensaver/ScreenSaver.h"
 #include "screensaver/ShowMarker.h"
 
@@ -12,23 +13,10 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
-
-// Whether a message box or dialog can be seen and answered. Qt's platforms
-// without a screen (offscreen, minimal) would leave one waiting unseen.
-bool HasDisplay() {
-    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
-        const std::string name = platform;
-        return name.rfind("offscreen", 0) != 0 && name.rfind("minimal", 0) != 0;
-    }
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
 
 class QtDesktop : public somnia::Desktop {
 public:
@@ -78,7 +66,7 @@ public:
 
 private:
     bool StartGui() {
-        if (!app_ && HasDisplay()) {
+        if (!app_ && somnia::CanShowWindows()) {
             app_ = std::make_unique<QApplication>(argc_, argv_);
             QApplication::setApplicationName("Somnia");
         }

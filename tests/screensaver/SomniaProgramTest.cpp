@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef SOMNIA_PROGRAM
 
@@ -19,11 +20,13 @@ struct Result {
     std::string output;
 };
 
-Result RunProgram(const std::string& args) {
+// Runs Somnia on Qt's offscreen platform, or with environment in its place.
+Result RunProgram(const std::string& args,
+                  const std::string& environment = "QT_QPA_PLATFORM=offscreen") {
     // A window waiting unseen would hang the test; timeout turns that into a failure.
-    const std::string command =
-        "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen '" +
-        std::string(SOMNIA_PROGRAM) + "' " + args + " 2>&1";
+    const std::string command = "timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                environment + " '" + std::string(SOMNIA_PROGRAM) + "' " + args +
+                                " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, "popen failed"};
     std::string output;
@@ -66,6 +69,13 @@ TEST(SomniaProgram, EveryPathEndsWithZeroWithoutAScreen) {
         }
     }
     EXPECT_EQ(somnia::ScriptSetting().Read(), script);
+
+    // A display that nobody serves: Qt would end the program; Somnia tells on stderr.
+    const std::string unusedX = ":" + std::to_string(60000 + ::getpid() % 5000);
+    const Result configure = RunProgram("--config", "DISPLAY=" + unusedX);
+    EXPECT_EQ(configure.code, 0);
+    EXPECT_EQ(configure.output.rfind("Somnia 1.1: no display for the dialog", 0), 0u)
+        << configure.output;
 
     // With a show on screen (this test process owns the marker), a run does nothing.
     lumora::platform::RunningMarker marker;
