@@ -215,3 +215,63 @@ TEST(EditFrame, AnalysisReportIsWrittenWhenAsked) {
 
 } // namespace
 } // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(EditFrame, ScreenGammaCorrectsThisAndEveryLaterPicture) {
+    EditRun run;
+    const std::vector<uint8_t> before = run.Pixels();
+    std::vector<TEditSetup> asked;
+    int answer = DialogCancel;
+    run.frame->askValue = [&](const TEditCommand& c, const TEditSetup& setup) {
+        EXPECT_STREQ(c.Title, "Set Screen Gamma (n/100)");
+        asked.push_back(setup);
+        return answer;
+    };
+    // Cancel in the question: nothing happens.
+    run.prompts.Answer(Button::Cancel);
+    EXPECT_FALSE(run.frame->ScreenGamma());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(run.prompts.MessageTexts().back(), ScreenGammaWarning);
+    // Cancel in the value dialog: the picture stays as it was.
+    run.prompts.Answer(Button::Ok);
+    EXPECT_FALSE(run.frame->ScreenGamma());
+    EXPECT_EQ(run.Pixels(), before);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Sliders[0].Position, 100);
+    EXPECT_EQ(asked[0].Presets, (std::vector<int>{100, 125, 135, 150, 165, 185}));
+
+    // 150: this picture now, and the next one as it is opened.
+    answer = 150;
+    run.prompts.Answer(Button::Ignore);
+    EXPECT_TRUE(run.frame->ScreenGamma());
+    EXPECT_TRUE(run.frame->ScreenGammaOn());
+    TDibGraphic expected;
+    TBmpGraphic file;
+    file.LoadFromFile(run.dir.File("photo.bmp"));
+    expected.Assign(&file);
+    TBatchSession batch;
+    ASSERT_EQ(RunEditingLine("GAMMA=150,150,150", expected, batch), TBatchOutcome::Done);
+    EXPECT_EQ(0, std::memcmp(expected.Bits(), run.Doc().Image().Bits(), expected.ImageSize()));
+    const std::string next = test::WritePicture<TBmpGraphic>(run.dir, "next.bmp", 20, 10, ifRGB24);
+    run.prompts.Answer(Button::Yes); // discard the corrected picture
+    run.viewer->DragOpen(next);
+    TBmpGraphic nextFile;
+    nextFile.LoadFromFile(next);
+    TDibGraphic nextExpected;
+    nextExpected.Assign(&nextFile);
+    ASSERT_EQ(RunEditingLine("GAMMA=150,150,150", nextExpected, batch), TBatchOutcome::Done);
+    EXPECT_EQ(0,
+              std::memcmp(nextExpected.Bits(), run.Doc().Image().Bits(), nextExpected.ImageSize()));
+
+    // Ignored once, the question is not asked again; 100 switches it off.
+    answer = 100;
+    run.prompts.SetWhenEmpty(platform::ScriptedPrompts::EmptyQueue::Fail);
+    EXPECT_FALSE(run.frame->ScreenGamma());
+    EXPECT_FALSE(run.frame->ScreenGammaOn());
+    EXPECT_EQ(asked.back().Sliders[0].Position, 150);
+}
+
+} // namespace
+} // namespace lumora
