@@ -87,6 +87,7 @@ public:
     // folders came or went).
     std::function<void()> onListChanged;
     std::function<void(const std::string& folder)> onTreeChanged;
+    // The folder changed; the new list follows.
     std::function<void()> onFolderChanged;
 
     // ---- the folder ----
@@ -206,6 +207,9 @@ private:
     };
 
     void ListChanged();
+    // The listing and the comparison with the disk, without showing them.
+    void ListFolder(bool sortAfter);
+    bool CompareWithDisk(bool takeYoung, bool& foldersChanged);
     void ScheduleYoungRefresh();
     bool OpenAssociated(const std::string& path);
     std::vector<std::string> PathsOf(const std::vector<uint32_t>& selected) const;

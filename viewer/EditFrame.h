@@ -44,6 +44,13 @@ public:
 
     TEditSession& Session() { return session_; }
 
+    // View → "&Gamma": asks for the screen gamma, corrects the picture shown
+    // and every picture shown later (100: no correction). Returns whether
+    // the picture changed.
+    bool ScreenGamma();
+    // The command is checked while a correction is on.
+    bool ScreenGammaOn() const { return viewer_.Context().state.viewGamma != 100; }
+
     // Whether the Image menu's "S&mooth" and "Sharpe&n" submenus show: a
     // picture of at least 16 × 16 pixels and 8 or more bits per pixel.
     bool FilterMenusVisible() const;
