@@ -55,6 +55,10 @@ TEditFrame::TEditFrame(TViewer& viewer)
     };
 }
 
+TEditFrame::~TEditFrame() {
+    viewer_.Context().applyViewGamma = nullptr;
+}
+
 bool TEditFrame::ScreenGamma() {
     ViewerContext& c = viewer_.Context();
     TViewerDocument& doc = viewer_.Document();

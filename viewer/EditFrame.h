@@ -36,6 +36,9 @@ inline constexpr const char* SaveReportQuestion = "Save to text file?";
 class TEditFrame {
 public:
     explicit TEditFrame(TViewer& viewer);
+    ~TEditFrame();
+    TEditFrame(const TEditFrame&) = delete;
+    TEditFrame& operator=(const TEditFrame&) = delete;
 
     // Runs the command called name; false for an unknown name. Returns
     // whether the picture changed.
