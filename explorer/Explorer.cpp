@@ -118,9 +118,9 @@ bool TExplorer::ChangeFolder(const std::string& path) {
     monitor_.Terminate();
     folder_ = target;
     history_.Add(folder_);
+    if (onFolderChanged) onFolderChanged();
     UpdateFiles(true);
     RestartMonitor();
-    if (onFolderChanged) onFolderChanged();
     return listed;
 }
 
@@ -129,6 +129,11 @@ void TExplorer::RestartMonitor() {
 }
 
 void TExplorer::UpdateFiles(bool sortAfter) {
+    ListFolder(sortAfter);
+    ListChanged();
+}
+
+void TExplorer::ListFolder(bool sortAfter) {
     BusyGuard busy(*this);
     services_.host.StopThumbnails();
     store_.Clear();
@@ -153,7 +158,6 @@ void TExplorer::UpdateFiles(bool sortAfter) {
         lastAscending_ = true;
     }
     if (young) ScheduleYoungRefresh();
-    ListChanged();
 }
 
 void TExplorer::ScheduleYoungRefresh() {
@@ -168,14 +172,23 @@ void TExplorer::ScheduleYoungRefresh() {
 }
 
 void TExplorer::ValidateFilesChanged(bool takeYoung) {
+    bool foldersChanged = false;
+    if (!CompareWithDisk(takeYoung, foldersChanged)) {
+        if (!FolderExistsAt(folder_)) MoveToNeighbour();
+        return;
+    }
+    if (foldersChanged && onTreeChanged) onTreeChanged(folder_);
+    ListChanged();
+}
+
+bool TExplorer::CompareWithDisk(bool takeYoung, bool& foldersChanged) {
     BusyGuard busy(*this);
     services_.host.StopThumbnails();
     monitor_.Suspend();
     std::vector<ListedItem> items;
     if (!EnumerateFolder(folder_, items)) {
         monitor_.Resume();
-        if (!FolderExistsAt(folder_)) MoveToNeighbour();
-        return;
+        return false;
     }
     Moment now = CurrentMoment();
     // Both sides as sorted key lists; equal keys on both sides are the items
@@ -209,7 +222,6 @@ void TExplorer::ValidateFilesChanged(bool takeYoung) {
             ++j;
         }
     }
-    bool foldersChanged = false;
     if (!gone.empty()) {
         std::vector<uint8_t> isGone(store_.Count(), 0);
         for (uint32_t n : gone) {
@@ -231,8 +243,7 @@ void TExplorer::ValidateFilesChanged(bool takeYoung) {
     lastAscending_ = true;
     if (young) ScheduleYoungRefresh();
     monitor_.Resume();
-    if (foldersChanged && onTreeChanged) onTreeChanged(folder_);
-    ListChanged();
+    return true;
 }
 
 void TExplorer::MoveToNeighbour() {
@@ -293,14 +304,17 @@ bool TExplorer::HeaderScan(const std::function<bool(size_t, size_t)>& progress) 
             Button::Ok)
             return false;
     }
-    BusyGuard busy(*this);
-    const std::vector<uint32_t> order = order_;
-    for (size_t i = 0; i < order.size(); ++i) {
-        dimensions_[order[i]] = DimensionsText(folder_, store_.Read(order[i]));
-        if (progress && !progress(i + 1, total)) return false;
+    bool completed = true;
+    {
+        BusyGuard busy(*this);
+        const std::vector<uint32_t> order = order_;
+        for (size_t i = 0; i < order.size() && completed; ++i) {
+            dimensions_[order[i]] = DimensionsText(folder_, store_.Read(order[i]));
+            completed = !progress || progress(i + 1, total);
+        }
     }
     ListChanged();
-    return true;
+    return completed;
 }
 
 bool TExplorer::OpenAssociated(const std::string& path) {
@@ -400,7 +414,8 @@ bool TExplorer::TransferTo(const std::vector<std::string>& paths, const std::str
     bool sameAsSource = !paths.empty();
     for (const auto& p : paths)
         sameAsSource = sameAsSource && SameFolder(ParentFolder(p), to);
-    if (SameFolder(to, folder_) || sameAsSource) {
+    // Items into the folder they are in (for the list: the current folder).
+    if (sameAsSource) {
         services_.prompts.Warning(SameFolderText);
         return false;
     }

@@ -87,6 +87,7 @@ public:
     // folders came or went).
     std::function<void()> onListChanged;
     std::function<void(const std::string& folder)> onTreeChanged;
+    // The folder changed; the new list follows.
     std::function<void()> onFolderChanged;
 
     // ---- the folder ----
@@ -143,8 +144,9 @@ public:
     void OpenSelection(const std::vector<uint32_t>& selected);
     // "&Copy to" / "&Move to" (Shift makes a copy a move).
     void CopyOrMove(const std::vector<uint32_t>& selected, bool move);
-    // Copy or move to a known target (drops and scripted use); false when
-    // refused or something failed.
+    // Copy or move to a known target (drops, the tree's commands); refused
+    // when the target is the folder the items are in. False when refused or
+    // something failed.
     bool TransferTo(const std::vector<std::string>& paths, const std::string& target, bool move);
     // "&Delete": to the Trash, or permanently (Shift).
     void Delete(const std::vector<uint32_t>& selected, bool permanently);
@@ -206,6 +208,9 @@ private:
     };
 
     void ListChanged();
+    // The listing and the comparison with the disk, without showing them.
+    void ListFolder(bool sortAfter);
+    bool CompareWithDisk(bool takeYoung, bool& foldersChanged);
     void ScheduleYoungRefresh();
     bool OpenAssociated(const std::string& path);
     std::vector<std::string> PathsOf(const std::vector<uint32_t>& selected) const;

@@ -128,7 +128,8 @@ public:
 
 private:
     void Finish();
-    void Record(const ThumbWorkResult& result);
+    // Keeps the state of the item at position pos and tells the handler.
+    void Record(int pos, const ThumbWorkResult& result);
     void WorkerLoop();
     int ClaimNext();
     void JoinWorkers();
@@ -157,7 +158,7 @@ private:
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable done_;
-    std::deque<ThumbWorkResult> outbox_;
+    std::deque<std::pair<int, ThumbWorkResult>> outbox_; // (position, result)
     std::vector<char> claimed_;
     int cursor_ = 0;
     int priorityFirst_ = 0, priorityLast_ = -1;
@@ -166,5 +167,14 @@ private:
     std::atomic<bool> stopping_{false};
     std::function<void()> wake_;
 };
+
+// The synchronous pass run before catalog and web pages are written: takes
+// items into pass and works through them in order, giving progress (0..100)
+// after each item and then running the scheduler's pending work (when given),
+// so that a click on Cancel gets through; progress returning false cancels.
+// Returns false when cancelled: the caller writes no pages then.
+bool Local_DoThumbnails(ThumbPass& pass, std::vector<ThumbWorkItem> items,
+                        const std::function<bool(int percent)>& progress,
+                        platform::Scheduler* scheduler = nullptr);
 
 } // namespace lumora

@@ -331,6 +331,22 @@ SsqSlideEntry EntryFromRecord(const TSlideAlbum& album, const SlideRecord& r) {
     return e;
 }
 
+std::string WriteSsqTestScript(const TSlideAlbum& album, int startSlide, int screenW, int screenH) {
+    const std::string folder = platform::AppFolders::ApplicationFolder();
+    const std::string data = platform::AppFolders::DataFolder();
+    if (!platform::AppFolders::EnsureFolder(data))
+        throw EFOpenError("Cannot create folder \"" + data + "\". " + std::strerror(errno));
+    WriteFileAtomically(data + "Lumora 6.71.tmp", [](TStream&) {});
+    TAlbumSaveOptions options;
+    options.testScript = true;
+    options.startSlide = startSlide;
+    options.screenW = screenW;
+    options.screenH = screenH;
+    const std::string path = folder + "Lumora 6.71_Test.SSQ";
+    SaveSsqAlbum(path, album, options);
+    return path;
+}
+
 // ---- Texts ----
 
 namespace {

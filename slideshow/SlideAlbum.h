@@ -180,6 +180,14 @@ std::string SsqSaveNameProblem(std::string_view path);
 inline constexpr int64_t SsqRecommendedSlides = 32000;
 std::string SsqManySlidesQuestion(int64_t count);
 
+// The slide list editor's Run command: the album as the test script
+// "Lumora 6.71_Test.SSQ" in the application folder (RUN is startSlide, the
+// "@" lines are empty, no data files), and the empty scratch file
+// "Lumora 6.71.tmp" in its data folder. Returns the script's path; throws on
+// failure.
+std::string WriteSsqTestScript(const TSlideAlbum& album, int startSlide, int screenW = 0,
+                               int screenH = 0);
+
 // The album's folder list for the directory section.
 std::vector<std::string> AlbumDirectory(const TSlideAlbum& album);
 

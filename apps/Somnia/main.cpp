@@ -2,6 +2,7 @@
 // gives it the message boxes and the file dialog. Qt starts only when one of
 // them is shown, so the usual run (open the script and end) needs no window.
 #include "screensaver/DesktopOpen.h"
+#include "screensaver/DisplayProbe.h"
 #include "screensaver/ScreenSaver.h"
 #include "screensaver/ShowMarker.h"
 
@@ -12,16 +13,10 @@
 #include <QMessageBox>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
 
 class QtDesktop : public somnia::Desktop {
 public:
@@ -71,7 +66,7 @@ public:
 
 private:
     bool StartGui() {
-        if (!app_ && HasDisplay()) {
+        if (!app_ && somnia::CanShowWindows()) {
             app_ = std::make_unique<QApplication>(argc_, argv_);
             QApplication::setApplicationName("Somnia");
         }

@@ -396,6 +396,13 @@ void TFXdlg::reject() {
     QDialog::reject();
 }
 
+void TFXdlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // A larger preview box shows more of the picture.
+    UpdateViewport();
+    if (!model_.Wizard() && model_.ApplyEnabled()) SchedulePreview();
+}
+
 int TFXdlg::Run() {
     UpdateViewport();
     exec();

@@ -152,15 +152,21 @@ TEST(ThumbPass, WorkerThreadsWriteTheSameCacheAsIdleSteps) {
 TEST(ThumbPass, VisibleItemsComeFirst) {
     PhotoFolder folder(8);
     ThumbCache cache = PreparedCache(folder.dir.File("data"), folder.pics);
+    // Record numbers differ from list positions, as in a sorted list.
+    for (auto& item : folder.items)
+        item.index = 100 + 2 * item.index;
     std::vector<int> order;
     ThumbPass pass(cache);
     pass.Start(folder.items, [&](const ThumbWorkResult& r) { order.push_back(r.index); });
-    pass.Prioritize(6, 8);
+    pass.Prioritize(6, 8); // positions, as the view's rows
     pass.StartThreads(1);
     pass.Wait();
     ASSERT_EQ(order.size(), 9u);
-    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{6, 7, 8}));
-    EXPECT_EQ(order[3], 1);
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3),
+              (std::vector<int>{112, 114, 116}));
+    EXPECT_EQ(order[3], 102);
+    EXPECT_EQ(pass.Items()[7].state, tsDone);
+    EXPECT_EQ(pass.Items()[0].state, tsFolder);
 }
 
 TEST(ThumbPass, StopKeepsWhatWasMadeAndResumeFinishes) {
@@ -190,16 +196,25 @@ TEST(ThumbPass, CancelledSynchronousPassLeavesTheRestPending) {
     PhotoFolder folder(5);
     ThumbCache cache = PreparedCache(folder.dir.File("data"), folder.pics);
     ThumbPass pass(cache);
-    pass.Start(folder.items, {});
+    platform::ManualScheduler scheduler;
+    // The user's Cancel arrives as posted work while the pass runs.
+    bool cancelled = false;
     std::vector<int> seen;
-    EXPECT_FALSE(pass.RunAll([&](int percent) {
-        seen.push_back(percent);
-        return percent < 40;
-    }));
+    EXPECT_FALSE(Local_DoThumbnails(
+        pass, folder.items,
+        [&](int percent) {
+            seen.push_back(percent);
+            if (percent >= 28) scheduler.Post([&] { cancelled = true; });
+            return !cancelled;
+        },
+        &scheduler));
     EXPECT_EQ(seen, (std::vector<int>{14, 28, 42}));
     EXPECT_FALSE(pass.Complete());
     EXPECT_EQ(pass.Items()[2].state, tsDone);
     EXPECT_EQ(pass.Items()[3].state, tsPending);
+    // Uncancelled, it runs to the end.
+    EXPECT_TRUE(Local_DoThumbnails(pass, folder.items, {}, &scheduler));
+    EXPECT_TRUE(pass.Complete());
 }
 
 TEST(ThumbPass, CacheRemovedOrUnwritableDuringAPass) {

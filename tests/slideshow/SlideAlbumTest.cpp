@@ -1,6 +1,7 @@
 #include "slideshow/SlideAlbum.h"
 
 #include "common/Stream.h"
+#include "platform/AppFolders.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -459,6 +460,21 @@ TEST(SlideAlbum, MissingFilesAreAskedAboutOnceAndLeftOut) {
     ASSERT_EQ(root.directories.Size(), 2u);
     EXPECT_EQ(root.directories[1], "c:\\");
     EXPECT_EQ(root.records[0].directoryIndex, 1);
+}
+
+TEST(SlideAlbum, TestScriptsStartWhereAskedAndHaveNoDataFiles) {
+    const TSlideAlbum album = LoadSsqAlbum(Foreign, false, AllPresent()).album;
+    const std::string path = WriteSsqTestScript(album, 3, 1024, 768);
+    EXPECT_EQ(path, platform::AppFolders::ApplicationFolder() + "Lumora 6.71_Test.SSQ");
+    std::string expected = Foreign;
+    expected.replace(expected.find("800"), 3, "1024");
+    expected.replace(expected.find("600"), 3, "768");
+    expected.replace(expected.find("RUN=1"), 5, "RUN=3");
+    EXPECT_EQ(ReadText(path), expected);
+    const std::string data = platform::AppFolders::DataFolder();
+    EXPECT_TRUE(test::ReadFileBytes(data + "Lumora 6.71.tmp").empty());
+    for (const std::string& name : FolderEntries(data))
+        EXPECT_EQ(name.find("_Test.SSQ"), std::string::npos) << name;
 }
 
 TEST(SlideAlbum, EditorTextsCarryTheirNumbers) {

@@ -111,6 +111,8 @@ private:
     void ZoomToCommand();
     void FullScreenCommand();
     void OptionsCommand();
+    // The JPEG compression wizard on the shown picture (CompressMenu.cpp).
+    void CompressCommand();
     void PathBoxEnter();
     void SendKeyToPathBox(PathBoxKey key);
 
