@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -256,8 +257,13 @@ void TFileForm::BuildViews() {
     stack_->addWidget(listView_);
     stack_->addWidget(detailsView_);
     detailsView_->header()->setSectionsClickable(true);
-    connect(detailsView_->header(), &QHeaderView::sectionClicked, this,
-            [this](int section) { explorer_->ColumnClick(ListColumn(section)); });
+    connect(detailsView_->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        StopThumbnails();
+        if (ListColumn(section) == ListColumn::Dimensions)
+            HeaderScanWithProgress();
+        else
+            explorer_->ColumnClick(ListColumn(section));
+    });
     connect(selection_, &QItemSelectionModel::selectionChanged, this, [this] { UpdateStatus(); });
     connect(listView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { PrioritizeVisible(); });
@@ -685,6 +691,18 @@ void TFileForm::UpdateStatus() {
         panels[0] = ThumbProgressText(std::max(0, pass_->Percent()));
     for (int i = 0; i < 4; ++i)
         panels_[i]->setText(Q(panels[i]));
+}
+
+void TFileForm::HeaderScanWithProgress() {
+    QProgressDialog progress("Reading picture headers...", "Cancel", 0,
+                             int(explorer_->Order().size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    explorer_->HeaderScan([&progress](size_t done, size_t) {
+        progress.setValue(int(done));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
 }
 
 void TFileForm::EditFocusedName() {

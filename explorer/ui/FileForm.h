@@ -108,6 +108,8 @@ private:
     void ShowList();
     void ShowFolder();
     void UpdateStatus();
+    // A click on "Dimensions": every header, with progress and cancel.
+    void HeaderScanWithProgress();
     void EditFocusedName();
     void OpenCurrent();
     void ChangeFolderTo(const std::string& path);
