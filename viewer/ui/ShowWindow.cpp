@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace lumora {
 
@@ -233,8 +234,9 @@ void TShowWindow::Moment(ShowMoment moment) {
             std::fputs(probe_.c_str(), f);
             std::fclose(f);
         }
-        if (player_) player_->RequestStop();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // The measurement is done: the program ends here, as the start-up probe's does.
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
 }
 
