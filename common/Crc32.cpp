@@ -1,29 +1,21 @@
 #include "common/Crc32.h"
 
-#include <array>
+#include <zlib.h>
 
 namespace lumora {
 
-namespace {
-
-constexpr std::array<uint32_t, 256> MakeTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr auto CrcTable = MakeTable();
-
-} // namespace
-
+// zlib keeps the register inverted between calls and inverts it again at the
+// end; undoing both gives the raw register the cache names are made from.
 uint32_t CrcUpdate(uint32_t reg, const void* data, size_t size) {
-    auto p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) reg = CrcTable[(reg ^ p[i]) & 0xFF] ^ (reg >> 8);
-    return reg;
+    auto p = static_cast<const Bytef*>(data);
+    uLong crc = ~reg & 0xFFFFFFFFu;
+    while (size > 0) {
+        const uInt chunk = size > 0x40000000u ? 0x40000000u : uInt(size);
+        crc = crc32(crc, p, chunk);
+        p += chunk;
+        size -= chunk;
+    }
+    return ~uint32_t(crc);
 }
 
 uint32_t CrcOfLines(const std::vector<std::string>& lines, size_t* bytes) {

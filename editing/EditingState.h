@@ -32,6 +32,13 @@ public:
     int V2 = 0;
     int V3 = 0;
 
+    // Centre of the colour box (hue, lightness, saturation 0..3600) of the
+    // colour picked last in the filter dialog; the colour-selection
+    // operations pack their band widths with it.
+    int BoxH0 = 0;
+    int BoxL0 = 0;
+    int BoxS0 = 0;
+
     // The compositing buffer (Duplicate / Swap); empty until filled.
     std::unique_ptr<TDibGraphic> Buffer;
 
