@@ -217,10 +217,18 @@ int RemoveStaleTemporaryFiles(const std::string& folder) {
     return removed;
 }
 
-void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
+struct TPreparedFile::Impl {
+    TempFileGuard temp;
+    std::string path, target;
+};
+
+TPreparedFile::TPreparedFile(const std::string& path, const std::function<void(TStream&)>& write)
+    : impl_(std::make_unique<Impl>()) {
     const std::string target = ResolveWriteTarget(path);
     const std::string folder = FolderOfPath(target);
     const std::string name = target.substr(target.find_last_of('/') + 1);
+    impl_->path = path;
+    impl_->target = target;
 
     // The target must be something a plain write could change in place.
     struct stat st {};
@@ -246,7 +254,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
         CannotCreate(path, target.empty() ? std::strerror(ENOENT) : "It is a folder, not a file.");
 
     RemoveStaleOnce(folder);
-    TempFileGuard temp;
+    TempFileGuard& temp = impl_->temp;
     CreateTemporary(temp, folder, name, replacing ? 0600 : 0666);
     if (temp.fd < 0) {
         const int error = errno;
@@ -286,10 +294,24 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
     int fd = temp.fd;
     temp.fd = -1;
     if (::close(fd) != 0) throw EStreamError(WithSystemReason("Stream write error", errno));
+}
+
+TPreparedFile::TPreparedFile(TPreparedFile&&) noexcept = default;
+TPreparedFile& TPreparedFile::operator=(TPreparedFile&&) noexcept = default;
+TPreparedFile::~TPreparedFile() = default;
+
+void TPreparedFile::Commit() {
+    if (!impl_ || impl_->temp.keep) return;
+    TempFileGuard& temp = impl_->temp;
     ExitSignalsBlocked blocked;
-    if (::rename(temp.path.c_str(), target.c_str()) != 0) CannotCreate(path, std::strerror(errno));
+    if (::rename(temp.path.c_str(), impl_->target.c_str()) != 0)
+        CannotCreate(impl_->path, std::strerror(errno));
     temp.keep = true;
     temp.cleanup.Unregister();
+}
+
+void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
+    TPreparedFile(path, write).Commit();
 }
 
 } // namespace lumora

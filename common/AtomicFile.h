@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -34,6 +35,25 @@ class TStream;
 // that pattern left by processes that no longer run are removed from the
 // folder by the first write into it.
 void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write);
+
+// The first half of WriteFileAtomically, for saves of several files that
+// belong together: the constructor checks the target and writes the whole
+// content to the temporary file (throwing as WriteFileAtomically does, with
+// nothing left behind); Commit renames it over the target. A prepared file
+// that is destroyed without Commit is removed, so a save can prepare every
+// file first and commit only when all of them were written.
+class TPreparedFile {
+public:
+    TPreparedFile(const std::string& path, const std::function<void(TStream&)>& write);
+    TPreparedFile(TPreparedFile&&) noexcept;
+    TPreparedFile& operator=(TPreparedFile&&) noexcept;
+    ~TPreparedFile();
+    void Commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // The file a write to path changes: path with every symbolic link in its last
 // component followed (a missing file is its own answer). Throws EFOpenError

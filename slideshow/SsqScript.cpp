@@ -1,8 +1,11 @@
 #include "slideshow/SsqScript.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <dirent.h>
 #include <limits>
+#include <sys/stat.h>
 
 namespace lumora {
 
@@ -131,6 +134,64 @@ std::string MapSsqFolder(std::string_view entry) {
     if (folder.empty() || folder.front() != '/') folder.insert(folder.begin(), '/');
     if (folder.back() != '/') folder.push_back('/');
     return folder;
+}
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of folder whose name is name regardless of ASCII case; the exact
+// name when it exists. "" when there is none.
+std::string MatchEntry(const std::string& folder, const std::string& name) {
+    if (name == "." || name == "..") return name;
+    if (IsFolder(folder + name)) return name;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return "";
+    std::string found;
+    int seen = 0;
+    // A huge folder is not read to its end for one relocation guess.
+    while (const dirent* entry = ::readdir(dir)) {
+        if (++seen > 100000) break;
+        if (SameText(entry->d_name, name) && IsFolder(folder + entry->d_name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// base joined with parts, each matched by MatchEntry; "" when one is missing.
+std::string Walk(std::string base, const std::vector<std::string>& parts, size_t from) {
+    if (!IsFolder(base)) return "";
+    for (size_t i = from; i < parts.size(); ++i) {
+        const std::string name = MatchEntry(base, parts[i]);
+        if (name.empty()) return "";
+        base += name + "/";
+    }
+    return base;
+}
+
+} // namespace
+
+std::string LocateSsqFolder(std::string_view entry, const std::string& scriptFolder) {
+    const std::string mapped = MapSsqFolder(entry);
+    if (IsFolder(mapped)) return mapped;
+    std::vector<std::string> parts;
+    for (size_t at = 1; at < mapped.size();) {
+        const size_t slash = mapped.find('/', at);
+        if (slash > at) parts.push_back(mapped.substr(at, slash - at));
+        at = slash + 1;
+    }
+    if (std::string found = Walk("/", parts, 0); !found.empty()) return found;
+    if (scriptFolder.empty()) return "";
+    const std::string base = scriptFolder.back() == '/' ? scriptFolder : scriptFolder + "/";
+    for (size_t from = 0; from < parts.size(); ++from)
+        if (std::string found = Walk(base, parts, from); !found.empty()) return found;
+    return IsFolder(base) ? base : "";
 }
 
 SsqHeader DecodeSsqHeader(std::string_view text) {
@@ -298,30 +359,28 @@ DecodedSlide DecodeSsqSlide(std::string_view text, int64_t& cursor, int k) {
 
 namespace {
 
-// Upper-case extension with its dot ("" when there is none).
-std::string Extension(const std::string& name) {
+// Extension with its dot ("" when there is none).
+std::string_view ExtensionOf(std::string_view name) {
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return "";
-    std::string ext = name.substr(dot);
-    for (char& c : ext)
-        c = Upper(c);
-    return ext;
-}
-
-bool InKindList(const std::string& ext, std::string_view list) {
-    return ext.size() > 1 && list.find(ext) != std::string_view::npos;
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 const char* const AudioKinds = ".WAV.MP2.MP3.MPA.AIF.AIFF.AIFX.MID.RMI.AU.SND.RA.WMA.SSQ";
 const char* const PictureKinds = ".JPG.JPEG.PNG.DCX.PCX.BMP.DIB.TIF.TGA.PCD.PSD.FPX.WMF.EMF";
 
-std::string Hex(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
 } // namespace
+
+SlideKind SlideKindOf(std::string_view extension) {
+    if (extension.size() < 2 || extension.size() > 5 || extension[0] != '.')
+        return SlideKind::Other;
+    std::string upper(extension);
+    for (char& c : upper)
+        c = Upper(c);
+    const std::string_view audio = AudioKinds, pictures = PictureKinds;
+    if (audio.find(upper) != std::string_view::npos) return SlideKind::Audio;
+    if (pictures.find(upper) != std::string_view::npos) return SlideKind::Picture;
+    return SlideKind::Other;
+}
 
 SsqSlideEntry SsqEntryFromSlide(const DecodedSlide& slide) {
     SsqSlideEntry e;
@@ -337,14 +396,14 @@ SsqSlideEntry SsqEntryFromSlide(const DecodedSlide& slide) {
     }
     e.fileName = slide.fileName;
     e.folder = slide.folder;
-    const std::string ext = Extension(slide.fileName);
-    if (InKindList(ext, AudioKinds)) {
+    const SlideKind kind = SlideKindOf(ExtensionOf(slide.fileName));
+    if (kind == SlideKind::Audio) {
         e.colour = -1;
         e.effect = e.zoom = e.gamma = e.rotation = e.posX = e.posY = e.panelW = e.panelH = -1;
         return e;
     }
     e.colour = slide.colour ? int32_t(*slide.colour) : -2;
-    if (InKindList(ext, PictureKinds)) {
+    if (kind == SlideKind::Picture) {
         e.effect = slide.effect;
         e.gamma = slide.gamma;
         e.rotation = slide.rotation;
@@ -361,54 +420,137 @@ SsqSlideEntry SsqEntryFromSlide(const DecodedSlide& slide) {
     return e;
 }
 
-std::string EncodeSsqScript(const SsqScriptText& script) {
-    std::string out;
-    auto line = [&out](std::string_view text) {
-        out.append(text);
-        out.append("\r\n");
-    };
+namespace {
+
+void AppendLine(std::string& out, std::string_view text) {
+    out.append(text);
+    out.append("\r\n");
+}
+
+} // namespace
+
+void AppendSsqHead(std::string& out, const SsqScriptText& script, int64_t slideCount) {
     const char* const keys[5] = {"@N=", "@V=", "@R=", "@D=", "@C="};
-    line("[Header]");
-    line("Ver=11");
-    line("ScreenW=" + std::to_string(script.screenW));
-    line("ScreenH=" + std::to_string(script.screenH));
+    AppendLine(out, "[Header]");
+    AppendLine(out, "Ver=11");
+    AppendLine(out, "ScreenW=" + std::to_string(script.screenW));
+    AppendLine(out, "ScreenH=" + std::to_string(script.screenH));
     for (int i = 0; i < 5; ++i)
-        line(keys[i] + script.dataFiles[i]);
-    line("RUN=" + std::to_string(script.run));
-    line("THMREC=");
-    line("N=" + std::to_string(int64_t(script.slides.size()) + 1));
-    line("");
-    line("[Directory]");
+        AppendLine(out, keys[i] + script.dataFiles[i]);
+    AppendLine(out, "RUN=" + std::to_string(script.run));
+    AppendLine(out, "THMREC=");
+    AppendLine(out, "N=" + std::to_string(slideCount + 1));
+    AppendLine(out, "");
+    AppendLine(out, "[Directory]");
     if (script.catalog) {
-        line("c:\\");
-        return out;
+        AppendLine(out, "c:\\");
+        return;
     }
     for (size_t i = 0; i < script.directory.size(); ++i)
-        line(std::to_string(i) + "=" + SsqEscape(script.directory[i]));
-    line("");
-    for (size_t k = 0; k < script.slides.size(); ++k) {
-        const SsqSlideEntry& s = script.slides[k];
-        line("[" + std::to_string(k + 1) + "]");
-        if (s.cd) {
-            line("F=------------------------------");
-            line("X=" + std::to_string(s.track));
-        } else {
-            line("F=" + SsqEscape(s.fileName) + "," + std::to_string(s.folder));
-            if (s.colour >= 0) line("B=" + Hex(uint32_t(s.colour), 6));
-            if (s.effect > 0) line("E=" + Hex(uint32_t(s.effect), 1));
-        }
-        if (s.waitSeconds > 0) line("W=" + std::to_string(s.waitSeconds));
-        if (s.zoom > 0 && s.zoom != 100) line("Z=" + std::to_string(s.zoom));
-        if (s.gamma > 0 && s.gamma != 100) line("G=" + Hex(uint32_t(s.gamma), 2));
-        if (s.rotation > 0) line("Y=" + std::to_string(s.rotation));
-        if (s.posX >= 0 && s.posY >= 0)
-            line("P=" + std::to_string(s.posX) + "," + std::to_string(s.posY));
-        if (s.panelW >= 0 && s.panelH >= 0)
-            line("U=" + std::to_string(s.panelW) + "," + std::to_string(s.panelH));
-        const size_t start = s.caption.find_first_not_of(' ');
-        if (start != std::string::npos) line("S=" + SsqEscape(s.caption.substr(start)));
-        line("");
+        AppendLine(out, std::to_string(i) + "=" + SsqEscape(script.directory[i]));
+    AppendLine(out, "");
+}
+
+namespace {
+
+// Key lines built in place: albums of a million slides are encoded with no
+// temporary strings per value.
+void AppendDecimal(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void AppendHex(std::string& out, uint32_t value, int minDigits) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value != 0);
+    for (; n < minDigits; ++n)
+        digits[n] = '0';
+    while (n > 0)
+        out.push_back(digits[--n]);
+}
+
+void AppendEscaped(std::string& out, std::string_view value) {
+    const size_t start = out.size();
+    out.append(value);
+    for (size_t i = start; i < out.size(); ++i) {
+        char& c = out[i];
+        if (c == ',')
+            c = '?';
+        else if (c == '[')
+            c = '<';
+        else if (c == ']')
+            c = '>';
     }
+}
+
+void AppendKey(std::string& out, const char* key, int64_t value) {
+    out.append(key);
+    AppendDecimal(out, value);
+    out.append("\r\n");
+}
+
+void AppendPair(std::string& out, const char* key, int a, int b) {
+    out.append(key);
+    AppendDecimal(out, a);
+    out.push_back(',');
+    AppendDecimal(out, b);
+    out.append("\r\n");
+}
+
+} // namespace
+
+void AppendSsqSlide(std::string& out, int64_t k, const SsqSlideEntry& s) {
+    out.push_back('[');
+    AppendDecimal(out, k);
+    out.append("]\r\n");
+    if (s.cd) {
+        out.append("F=------------------------------\r\n");
+        AppendKey(out, "X=", s.track);
+    } else {
+        out.append("F=");
+        AppendEscaped(out, s.fileName);
+        AppendKey(out, ",", s.folder);
+        if (s.colour >= 0) {
+            out.append("B=");
+            AppendHex(out, uint32_t(s.colour), 6);
+            out.append("\r\n");
+        }
+        if (s.effect > 0) {
+            out.append("E=");
+            AppendHex(out, uint32_t(s.effect), 1);
+            out.append("\r\n");
+        }
+    }
+    if (s.waitSeconds > 0) AppendKey(out, "W=", s.waitSeconds);
+    if (s.zoom > 0 && s.zoom != 100) AppendKey(out, "Z=", s.zoom);
+    if (s.gamma > 0 && s.gamma != 100) {
+        out.append("G=");
+        AppendHex(out, uint32_t(s.gamma), 2);
+        out.append("\r\n");
+    }
+    if (s.rotation > 0) AppendKey(out, "Y=", s.rotation);
+    if (s.posX >= 0 && s.posY >= 0) AppendPair(out, "P=", s.posX, s.posY);
+    if (s.panelW >= 0 && s.panelH >= 0) AppendPair(out, "U=", s.panelW, s.panelH);
+    const size_t start = s.caption.find_first_not_of(' ');
+    if (start != std::string::npos) {
+        out.append("S=");
+        AppendEscaped(out, std::string_view(s.caption).substr(start));
+        out.append("\r\n");
+    }
+    out.append("\r\n");
+}
+
+std::string EncodeSsqScript(const SsqScriptText& script) {
+    std::string out;
+    AppendSsqHead(out, script, int64_t(script.slides.size()));
+    if (script.catalog) return out;
+    for (size_t k = 0; k < script.slides.size(); ++k)
+        AppendSsqSlide(out, int64_t(k + 1), script.slides[k]);
     return out;
 }
 

@@ -75,6 +75,11 @@ int64_t SeekSsqSlide(std::string_view text, int64_t cursor, int n);
 // not found and leaves the cursor at text.size().
 DecodedSlide DecodeSsqSlide(std::string_view text, int64_t& cursor, int k);
 
+// What a slide is, told by its extension (with the dot, any case): audio
+// and nested scripts, pictures, or anything else (video, text).
+enum class SlideKind { Audio, Picture, Other };
+SlideKind SlideKindOf(std::string_view extension);
+
 // A slide as the encoder writes it, in the album's terms: −1 marks a value
 // that does not apply to the slide's kind, −2 one that is not set.
 struct SsqSlideEntry {
@@ -107,6 +112,11 @@ struct SsqScriptText {
 
 // The script text, every line ended by CR LF.
 std::string EncodeSsqScript(const SsqScriptText& script);
+// Its parts, for writers that walk their own slides: the header and the
+// directory section (script.slides is not looked at; N is slideCount + 1),
+// and the section of slide k (1-based).
+void AppendSsqHead(std::string& out, const SsqScriptText& script, int64_t slideCount);
+void AppendSsqSlide(std::string& out, int64_t k, const SsqSlideEntry& slide);
 
 // "?" → ",", "<" → "[", ">" → "]" and back.
 std::string SsqUnescape(std::string_view value);
@@ -117,5 +127,16 @@ std::string SsqEscape(std::string_view value);
 // player then looks for under the script's folder and the mount points; an
 // empty entry is the root "/"; a local path stays as it is.
 std::string MapSsqFolder(std::string_view entry);
+
+// Where the files of a stored folder entry are now, ending in "/"; "" when
+// no candidate exists. In order:
+// 1. the mapped folder (MapSsqFolder) itself;
+// 2. the mapped folder with each part matched regardless of case (scripts
+//    from other systems store folders upper-cased);
+// 3. for a script moved together with its pictures: scriptFolder joined with
+//    the trailing parts of the mapped folder, the longest first ("/PICS/2001/"
+//    is looked for as scriptFolder + "PICS/2001/", then + "2001/"), each
+//    part matched as in 2, and at last scriptFolder itself.
+std::string LocateSsqFolder(std::string_view entry, const std::string& scriptFolder);
 
 } // namespace lumora

@@ -4,6 +4,8 @@
 // here and draws what the document and the geometry hold.
 #pragma once
 
+#include "editing/EditingState.h"
+#include "editing/Histogram.h"
 #include "platform/RunningMarker.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
@@ -93,9 +95,7 @@ public:
     void ToggleFullScreen(const TRect& window, const BarsShown& bars);
     // After an open the window is sized to its picture ("Adjust") unless it
     // is full screen or AutoSize is off.
-    bool AdjustAfterOpen() const {
-        return !context_.state.fullScreen && settings_.Viewer.AutoSize;
-    }
+    bool AdjustAfterOpen() const { return !context_.state.fullScreen && settings_.Viewer.AutoSize; }
     // The window bounds "Adjust" asks for.
     TRect AdjustWindowRect(const TRect& window, const WindowMetrics& metrics) const;
     // The picture area the JPEG decode scale is chosen for. Returns whether
@@ -130,6 +130,10 @@ public:
     TOpenRoute& OpenRoute() { return open_; }
     TSaveRoute& SaveRoute() { return save_; }
     TProgramStart& Start() { return start_; }
+    // The editing state (tables, V1..V3, the compositing buffer) and the
+    // histogram set that the editing commands share for the whole run.
+    TEditingState& Editing() { return editing_; }
+    THistogramSet& Histogram() { return histogram_; }
 
 private:
     bool AfterOpen(bool opened);
@@ -178,6 +182,8 @@ private:
     TOpenRoute open_;
     TSaveRoute save_;
     TProgramStart start_;
+    TEditingState editing_;
+    THistogramSet histogram_;
     bool restoreRect_ = false;
     // A finer decode of the shown picture that failed (0: none).
     int failedScale_ = 0;

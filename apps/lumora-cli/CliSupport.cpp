@@ -62,12 +62,22 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
-    {"ssq", "ssq dump FILE | ssq write LIST OUTPUT",
+    {"dialog-record", "dialog-record KIND P1 P2 P3 [--start S1 S2 S3]",
+     "      Prints the batch line the filter dialog of kind KIND records when Apply is\n"
+     "      pressed with its sliders at P1 P2 P3 (started at S1 S2 S3; default the final\n"
+     "      positions), or nothing for a kind whose command records itself.\n"},
+    {"ssq", "ssq dump FILE | ssq album FILE | ssq write LIST OUTPUT [--test] [--screen WxH]",
      "      Decodes a slideshow script: \"count=N run=R\", one \"dir=I PATH\" line per\n"
      "      folder entry, then per slide \"k=K file=NAME folder=I B=RRGGBB|- E=E X=X W=MS\n"
      "      Z=Z G=G Y=Y P=X,Y U=W,H S=CAPTION\" (file=CD for audio CD tracks, file=- when the\n"
      "      section has no file). A file without \"[1]\" gives \"Bad SSQ file.\", exit 1.\n"
-     "      write: a script of the files in LIST (one path per line) with every default.\n"},
+     "      album: the slides as the slide list editor loads them (from the linked data\n"
+     "      files when they are there and sound): \"count=N source=data|script\", the\n"
+     "      folders, one line per slide as above with the album's -1 / -2 markers.\n"
+     "      write: a script (or, for OUTPUT *.bxc, a slide catalog) of the files in LIST\n"
+     "      (one path per line) with every default and its five linked data files in the\n"
+     "      data folder; --test writes a test script without them; --screen WxH is the\n"
+     "      screen size recorded in the header (0x0 when not given).\n"},
     {"fx",
      "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
      " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",
@@ -84,6 +94,14 @@ const CommandHelp Commands[] = {
      "      curtains, 9 mosaic, 10-13 tiles, 14 blur, 16/17 implode/explode, 18-21 blinds,\n"
      "      32/33 random lines); --frames N sets the steps (1..1000; default B2, or 20);\n"
      "      --seed N the random draws.\n"},
+    {"show", "show SCRIPT.ssq --frames OUTDIR [--seed N] [--size WxH] [--slides N]",
+     "      Plays a slideshow script headless on a screen of WxH (default 1920x1080)\n"
+     "      with a clock that moves only while the show waits, and writes each slide as\n"
+     "      it stands after its transition and caption: OUTDIR/slide-0001.png ..., one\n"
+     "      path per line. N slides are played (default: the script's slide count; a\n"
+     "      script loops, so N may be larger). --seed N fixes the random effects. Sound\n"
+     "      and video slides are passed over silently. A slide that cannot be shown\n"
+     "      ends the show with the player's message on stderr and exit code 1.\n"},
 };
 
 const CommandHelp* Find(const std::string& command) {

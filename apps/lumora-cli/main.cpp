@@ -3,9 +3,11 @@
 //
 // Exit codes: 0 success, 1 a file could not be read or written, 2 misuse.
 #include "CliSupport.h"
+#include "DialogCommands.h"
 #include "EditingCommands.h"
 #include "EffectCommands.h"
 #include "EffectRenderCommands.h"
+#include "ShowCommands.h"
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
 #include "common/ExtensionList.h"
@@ -217,6 +219,7 @@ int main(int argc, char** argv) {
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
     if (command == "ssq") return cli::SsqCommand(args);
+    if (command == "dialog-record") return cli::DialogRecord(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);
     };
@@ -225,5 +228,6 @@ int main(int argc, char** argv) {
     if (cli::RunEditingCommand(command, args, misuse, exitCode)) return exitCode;
     if (cli::RunEffectCommand(command, args, misuse, exitCode)) return exitCode;
     if (cli::RunEffectRenderCommand(command, args, misuse, exitCode)) return exitCode;
+    if (cli::RunShowCommand(command, args, misuse, exitCode)) return exitCode;
     return cli::UsageError(command, "unknown command \"" + command + "\"");
 }

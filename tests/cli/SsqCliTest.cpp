@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,11 @@ TEST(SsqCli, WriteEncodesAListThatDumpReadsBack) {
     test::TempDir dir;
     WriteText(dir.File("list.txt"), "/p/a,b.jpg\r\n/p/[x]/c.png\n\n/p/d.tif\n");
     const std::string script = dir.File("show.ssq");
-    const RunResult w = RunCli(dir, {"ssq", "write", dir.File("list.txt"), script});
+    const RunResult w =
+        RunCli(dir, {"ssq", "write", dir.File("list.txt"), script, "--test", "--screen=1280x1024"});
     ASSERT_EQ(w.exitCode, 0) << w.err;
     EXPECT_EQ(ReadText(script),
-              "[Header]\r\nVer=11\r\nScreenW=0\r\nScreenH=0\r\n@N=\r\n@V=\r\n@R=\r\n@D=\r\n"
+              "[Header]\r\nVer=11\r\nScreenW=1280\r\nScreenH=1024\r\n@N=\r\n@V=\r\n@R=\r\n@D=\r\n"
               "@C=\r\nRUN=1\r\nTHMREC=\r\nN=4\r\n\r\n[Directory]\r\n0=/p/\r\n1=/p/<x>/\r\n\r\n"
               "[1]\r\nF=a?b.jpg,0\r\n\r\n[2]\r\nF=c.png,1\r\n\r\n[3]\r\nF=d.tif,0\r\n\r\n");
     const RunResult d = RunCli(dir, {"ssq", "dump", script});
@@ -91,10 +93,52 @@ TEST(SsqCli, WriteEncodesAListThatDumpReadsBack) {
 
     // A list naming nothing leaves an existing script as it was.
     WriteText(dir.File("empty.txt"), "\n\n");
-    const RunResult e = RunCli(dir, {"ssq", "write", dir.File("empty.txt"), script});
+    const RunResult e = RunCli(dir, {"ssq", "write", dir.File("empty.txt"), script, "--test"});
     EXPECT_EQ(e.exitCode, 1);
     EXPECT_NE(e.err.find("names no files"), std::string::npos);
     EXPECT_NE(ReadText(script).find("F=d.tif,0"), std::string::npos);
+}
+
+// Albums with their linked data files: written by ssq write, read back by
+// ssq album from the data files; a catalog holds no slide sections at all.
+TEST(SsqCli, WriteKeepsTheAlbumInLinkedDataFilesThatAlbumReads) {
+    test::TempDir dir;
+    ::setenv("LUMORA_HOME", dir.File("home").c_str(), 1);
+    WriteText(dir.File("a.jpg"), "xx");
+    WriteText(dir.File("list.txt"), dir.File("a.jpg") + "\n" + dir.File("Gone.PNG") + "\n");
+    for (const std::string name : {"show.ssq", "show.bxc"}) {
+        SCOPED_TRACE(name);
+        const RunResult w = RunCli(dir, {"ssq", "write", dir.File("list.txt"), dir.File(name)});
+        ASSERT_EQ(w.exitCode, 0) << w.err;
+        const std::string text = ReadText(dir.File(name));
+        const std::string records = dir.File("home/data/" + name + "._d_");
+        EXPECT_NE(text.find("@D=" + records + "\r\n"), std::string::npos) << text;
+        EXPECT_EQ(test::ReadFileBytes(records).size(), 2u * 136);
+        EXPECT_EQ(text.find("[1]") == std::string::npos, name == "show.bxc");
+
+        const RunResult a = RunCli(dir, {"ssq", "album", dir.File(name)});
+        EXPECT_EQ(a.exitCode, 0) << a.err;
+        EXPECT_EQ(a.out, "count=2 source=data\ndir=0 " + dir.Path() +
+                             "/\nk=1 file=a.jpg folder=0 B=- E=0 X=0 W=0 Z=100 G=100 Y=0 "
+                             "P=-2,-2 U=-2,-2 S=\nk=2 file=Gone.PNG folder=0 B=- E=0 X=0 W=0 "
+                             "Z=100 G=100 Y=0 P=-2,-2 U=-2,-2 S=\n");
+    }
+    // Without its data files the script is decoded, and the missing picture
+    // is named and left out.
+    std::filesystem::remove(dir.File("home/data/show.ssq._v_"));
+    const RunResult a = RunCli(dir, {"ssq", "album", dir.File("show.ssq")});
+    EXPECT_EQ(a.exitCode, 0) << a.err;
+    EXPECT_EQ(a.out.substr(0, 21), "count=1 source=script");
+    EXPECT_NE(a.err.find("slide 2 is missing (" + dir.File("Gone.PNG") + ")"), std::string::npos)
+        << a.err;
+    std::filesystem::remove(dir.File("home/data/show.bxc._c_"));
+    const RunResult c = RunCli(dir, {"ssq", "album", dir.File("show.bxc")});
+    EXPECT_EQ(c.exitCode, 1);
+    EXPECT_NE(c.err.find("Catalog data files are missing."), std::string::npos) << c.err;
+    EXPECT_EQ(
+        RunCli(dir, {"ssq", "write", dir.File("list.txt"), "x.ssq", "--screen", "0x5"}).exitCode,
+        2);
+    ::unsetenv("LUMORA_HOME");
 }
 
 } // namespace

@@ -1,0 +1,225 @@
+#include "viewer/EditFrame.h"
+
+#include "ViewerFixture.h"
+#include "platform/FileSettingsStore.h"
+#include "platform/ManualScheduler.h"
+#include "publish/BatchCommands.h"
+
+#include <cstring>
+#include <memory>
+
+namespace lumora {
+namespace {
+
+using platform::Button;
+
+struct NoChooser : ListChooserUi {
+    bool Run(TListChooser&) override { return false; }
+};
+
+// A viewer showing a picture, with the editing frame over it and a dialog
+// that answers from a queue.
+struct EditRun {
+    test::TempDir dir;
+    platform::ScriptedPrompts prompts{platform::ScriptedPrompts::EmptyQueue::Fail};
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::ManualScheduler scheduler;
+    platform::HeadlessCursor cursor;
+    NoChooser chooser;
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    std::unique_ptr<TViewer> viewer;
+    std::unique_ptr<TEditFrame> frame;
+    // The dialog's answers: the three values, or cancel.
+    struct Answer {
+        bool cancel = false;
+        int v1 = 0, v2 = 0, v3 = 0;
+    };
+    std::vector<Answer> answers;
+    std::vector<std::string> dialogsShown;
+
+    explicit EditRun(int bits = 24, int width = 48, int height = 40, DisplayInfo display = {}) {
+        EXPECT_TRUE(StartProgram(settings, store, marker));
+        const std::string picture =
+            test::WritePicture<TBmpGraphic>(dir, "photo.bmp", width, height, ifRGB24);
+        viewer = std::make_unique<TViewer>(
+            ViewerServicesIn{prompts, store, scheduler, cursor, chooser, marker, library, display},
+            settings);
+        viewer->FormCreate({picture});
+        viewer->FormActivate();
+        scheduler.AdvanceBy(DeferredOpenMs);
+        if (bits == 8) {
+            auto grey = std::make_unique<TDibGraphic>();
+            test::FillPattern(*grey, width, height, ifGray8);
+            Doc().SetImage(std::move(grey));
+            Doc().TakeInfoFromImage();
+        }
+        frame = std::make_unique<TEditFrame>(*viewer);
+        frame->recording = true;
+        frame->askFilter = [this](const TEditCommand& c, const TEditSetup&, TEditingState& st) {
+            dialogsShown.push_back(c.Title);
+            EXPECT_FALSE(answers.empty());
+            if (answers.empty()) return DialogCancel;
+            const Answer a = answers.front();
+            answers.erase(answers.begin());
+            if (a.cancel) return DialogCancel;
+            st.V1 = a.v1;
+            st.V2 = a.v2;
+            st.V3 = a.v3;
+            return a.v1;
+        };
+    }
+    TViewerDocument& Doc() { return viewer->Document(); }
+    std::vector<uint8_t> Pixels() {
+        const TDibGraphic& im = Doc().Image();
+        return {im.Bits(), im.Bits() + im.ImageSize()};
+    }
+};
+
+// The picture after the command is the picture the recorded line gives when
+// a script replays it; Undo brings back the picture before the command.
+TEST(EditFrame, CommandChangesThePictureAndUndoTakesItBack) {
+    EditRun run;
+    const std::vector<uint8_t> before = run.Pixels();
+    run.answers.push_back({false, 60, 140, 220});
+    ASSERT_TRUE(run.frame->Run("mnuGammaRGB1"));
+    EXPECT_EQ(run.dialogsShown, std::vector<std::string>{"Adjust Gamma (1/100)"});
+    EXPECT_NE(run.Pixels(), before);
+    EXPECT_TRUE(run.Doc().ImageModified);
+    EXPECT_EQ(run.Doc().MessagePanel, "Ready.");
+    EXPECT_FALSE(run.cursor.IsBusy());
+
+    TDibGraphic replayed;
+    TBmpGraphic file;
+    file.LoadFromFile(run.dir.File("photo.bmp"));
+    replayed.Assign(&file);
+    TBatchSession batch;
+    ASSERT_EQ(RunEditingLine("GAMMA=60,140,220", replayed, batch), TBatchOutcome::Done);
+    EXPECT_EQ(0, std::memcmp(replayed.Bits(), run.Doc().Image().Bits(), replayed.ImageSize()));
+
+    ASSERT_TRUE(run.viewer->Undo().UndoEnabled());
+    ASSERT_TRUE(run.viewer->mnuUndoClick());
+    EXPECT_EQ(run.Pixels(), before);
+    EXPECT_FALSE(run.viewer->Undo().UndoEnabled());
+
+    // A command recording itself: the line goes to the recorder.
+    ASSERT_TRUE(run.frame->Run("mnuNegative"));
+    EXPECT_EQ(run.frame->Recorded(), std::vector<std::string>{"NEGATIVE"});
+}
+
+TEST(EditFrame, CancelLeavesThePictureAsItWas) {
+    // An 8-bit picture is promoted to true colour for the dialog; Cancel
+    // brings back the 8-bit picture.
+    EditRun run(8);
+    const std::vector<uint8_t> before = run.Pixels();
+    run.answers.push_back({true});
+    EXPECT_FALSE(run.frame->Run("mnuGamma1"));
+    EXPECT_EQ(run.Doc().Image().BitCount(), 8);
+    EXPECT_EQ(run.Doc().ImageDepth, 8);
+    EXPECT_EQ(run.Pixels(), before);
+    EXPECT_TRUE(run.frame->Recorded().empty());
+
+    // The map family has changed nothing when its dialog opens: Cancel ends
+    // without Undo, so the backup stays and Undo still brings it back.
+    run.answers.push_back({true});
+    EXPECT_FALSE(run.frame->Run("mnuStat_Red1"));
+    EXPECT_EQ(run.Doc().Image().BitCount(), 24);
+    EXPECT_TRUE(run.viewer->Undo().UndoEnabled());
+    ASSERT_TRUE(run.viewer->mnuUndoClick());
+    EXPECT_EQ(run.Pixels(), before);
+}
+
+TEST(EditFrame, PictureTooLargeForTheBackupIsNotTouched) {
+    EditRun run;
+    const std::vector<uint8_t> before = run.Pixels();
+    run.viewer->Undo().allocationProbe = [](int64_t bytes) { return bytes / 2; };
+    run.prompts.Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok);
+    EXPECT_FALSE(run.frame->Run("mnuUnsharpMask1"));
+    EXPECT_TRUE(run.dialogsShown.empty());
+    EXPECT_EQ(run.Pixels(), before);
+    ASSERT_GE(run.prompts.Shown().size(), 2u);
+    EXPECT_NE(run.prompts.Shown()[0].text.find("Free memory is fragmented or running low."),
+              std::string::npos);
+    EXPECT_NE(run.prompts.Shown()[1].text.find("Backup failed. "), std::string::npos);
+}
+
+TEST(EditFrame, PaletteDisplayWarnsAndOffersToReduce) {
+    EditRun run(24, 48, 40, DisplayInfo{8, 1024, 768});
+    const std::vector<uint8_t> before = run.Pixels();
+    // No: nothing happens, not even the backup.
+    run.prompts.Answer(Button::No);
+    EXPECT_FALSE(run.frame->Run("mnuNegative"));
+    EXPECT_EQ(run.Pixels(), before);
+    EXPECT_FALSE(run.viewer->Undo().UndoEnabled());
+    // Ignore: the command runs and the warning is not shown again; the
+    // palette prompt's Yes leaves a 256-colour picture.
+    run.prompts.Answer(Button::Ignore).Answer(Button::No);
+    EXPECT_TRUE(run.frame->Run("mnuNegative"));
+    EXPECT_EQ(run.Doc().Image().BitCount(), 24);
+    run.prompts.Answer(Button::Yes);
+    EXPECT_TRUE(run.frame->Run("mnuNegative"));
+    EXPECT_EQ(run.Doc().Image().BitCount(), 8);
+    EXPECT_EQ(run.Doc().ImageDepth, 8);
+    const auto texts = run.prompts.MessageTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], PaletteDisplayWarning);
+    EXPECT_EQ(texts[2], "Convert to 256 colors?");
+    EXPECT_EQ(texts[3], "Convert to 256 colors?");
+}
+
+TEST(EditFrame, BatchPlaybackUsesTheScriptValues) {
+    EditRun run;
+    run.viewer->Context().state.suppressRecording = true;
+    TEditingState& st = run.viewer->Editing();
+    st.V1 = st.V2 = st.V3 = 5;
+    ASSERT_TRUE(run.frame->Run("mnuDespeckle1"));
+    EXPECT_TRUE(run.dialogsShown.empty());
+    EXPECT_FALSE(run.viewer->Undo().UndoEnabled());
+    EXPECT_TRUE(run.frame->Recorded().empty());
+    EXPECT_EQ(run.frame->Session()
+                  .Setup(*FindEditCommand("mnuDespeckle1"), run.Doc().Image())
+                  .Sliders[0]
+                  .Position,
+              5);
+}
+
+TEST(EditFrame, SmoothAndSharpenMenusNeedAPictureOfSixteenPixels) {
+    EXPECT_TRUE(EditRun(24, 16, 16).frame->FilterMenusVisible());
+    EXPECT_FALSE(EditRun(24, 15, 40).frame->FilterMenusVisible());
+    EXPECT_TRUE(EditRun(8, 40, 16).frame->FilterMenusVisible());
+}
+
+TEST(EditFrame, AnalysisReportIsWrittenWhenAsked) {
+    EditRun run;
+    platform::RecordingOpener opener;
+    run.frame->opener = &opener;
+    run.frame->reportFolder = run.dir.File("home");
+    run.prompts.Answer(Button::Yes);
+    run.frame->Run("mnuAnalyze");
+    ASSERT_EQ(run.prompts.Shown().size(), 1u);
+    const std::string& shown = run.prompts.Shown()[0].text;
+    EXPECT_EQ(shown.rfind("Filename: photo.bmp\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\nSave to text file?"), std::string::npos);
+    const std::string path = run.dir.File("home/ImageReport.txt");
+    ASSERT_EQ(opener.opened, std::vector<std::string>{"file://" + path});
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(path);
+    std::string written(bytes.begin(), bytes.end());
+    std::string lines;
+    for (const std::string& line : run.frame->ReportLines())
+        lines += line + "\n";
+    EXPECT_EQ(written, lines);
+
+    // No: nothing is written; a picture whose file is gone is not reported.
+    std::remove(path.c_str());
+    run.prompts.Answer(Button::No);
+    run.frame->Run("mnuAnalyze");
+    EXPECT_FALSE(test::FileExists(path));
+    std::remove(run.dir.File("photo.bmp").c_str());
+    run.prompts.Answer(Button::Ok);
+    run.frame->Run("mnuAnalyze");
+    EXPECT_EQ(run.prompts.Shown().back().text, "photo.bmp not found.");
+}
+
+} // namespace
+} // namespace lumora

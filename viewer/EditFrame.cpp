@@ -1,0 +1,300 @@
+#include "viewer/EditFrame.h"
+
+#include "common/AtomicFile.h"
+#include "common/Stream.h"
+#include "image/ImageOps.h"
+#include "platform/Cursor.h"
+#include "viewer/PathParts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace lumora {
+
+using platform::Button;
+using platform::MessageKind;
+
+namespace {
+
+constexpr const char* PaletteWarningId = "editing: 256 color display";
+
+// A 24-bit copy of image for measuring, or image itself when it is one.
+const TDibGraphic& TrueColour(const TDibGraphic& image, std::unique_ptr<TDibGraphic>& copy) {
+    if (image.ImageFormat() == ifRGB24) return image;
+    copy = std::make_unique<TDibGraphic>();
+    copy->Assign(&image);
+    ForceRGB24(*copy);
+    return *copy;
+}
+
+// The part r of a 24-bit image (right and bottom exclusive), or nullptr when
+// r does not lie inside it.
+std::unique_ptr<TDibGraphic> Region(const TDibGraphic& image, const PictureRect& r) {
+    if (r.SelLeft < 0 || r.SelTop < 0 || r.SelRight > image.Width() ||
+        r.SelBottom > image.Height() || r.SelRight - r.SelLeft < 1 || r.SelBottom - r.SelTop < 1)
+        return nullptr;
+    auto part = std::make_unique<TDibGraphic>();
+    part->NewImage(r.SelRight - r.SelLeft, r.SelBottom - r.SelTop, ifRGB24);
+    for (int y = 0; y < part->Height(); ++y)
+        std::memcpy(part->ScanLine(y), image.ScanLine(r.SelTop + y) + size_t(r.SelLeft) * 3,
+                    size_t(part->Width()) * 3);
+    return part;
+}
+
+} // namespace
+
+TEditFrame::TEditFrame(TViewer& viewer)
+    : viewer_(viewer), session_(viewer.Editing(), viewer.Histogram()) {}
+
+bool TEditFrame::EditingEnabled() const {
+    return !viewer_.Document().Image().Empty();
+}
+
+bool TEditFrame::FilterMenusVisible() const {
+    const TDibGraphic& image = viewer_.Document().Image();
+    return !image.Empty() && image.Width() >= 16 && image.Height() >= 16 && image.BitCount() >= 8;
+}
+
+bool TEditFrame::Run(const std::string& name, TEditModifiers keys) {
+    const TEditCommand* command = FindEditCommand(name);
+    return command ? Run(*command, keys) : false;
+}
+
+bool TEditFrame::Run(const TEditCommand& command, TEditModifiers keys) {
+    if (!EditingEnabled()) return false;
+    switch (command.Op) {
+    case TEditOp::Histogram:
+        Histogram();
+        return false;
+    case TEditOp::RgbInfo:
+        RgbInfo();
+        return false;
+    case TEditOp::Analyze:
+        Analyze(keys);
+        return false;
+    default:
+        return RunFramed(command);
+    }
+}
+
+void TEditFrame::Record(const std::string& line) {
+    if (line.empty() || !recording || viewer_.Context().state.suppressRecording) return;
+    recorded_.push_back(line);
+    if (record) record(line);
+}
+
+void TEditFrame::PictureChanged() {
+    TViewerDocument& doc = viewer_.Document();
+    doc.TakeInfoFromImage();
+    doc.ImageModified = true;
+    ++doc.ImageVersion;
+}
+
+bool TEditFrame::RunFramed(const TEditCommand& command) {
+    ViewerContext& c = viewer_.Context();
+    TViewerDocument& doc = viewer_.Document();
+    TEditingState& st = session_.State();
+    const bool playback = c.state.suppressRecording;
+    const unsigned steps = command.Steps;
+
+    // 1. The display check.
+    if (!playback && (steps & esDisplayCheck) && c.display.PaletteDisplay()) {
+        const Button answer =
+            confirmations_.Ask(c.prompts, PaletteWarningId,
+                               {.kind = MessageKind::Information,
+                                .text = PaletteDisplayWarning,
+                                .buttons = {Button::Yes, Button::No, Button::Ignore}});
+        if (answer == Button::No || answer == Button::Cancel || answer == Button::None)
+            return false;
+        if (answer == Button::Ignore) confirmations_.Dismiss(PaletteWarningId);
+    }
+    // 2. The undo copy; without it nothing is changed.
+    bool backedUp = false;
+    if (steps & esUndoCopy) {
+        if (!viewer_.AutoBackUp()) return false;
+        backedUp = !playback;
+    }
+    // Back to the picture before the command.
+    auto restore = [&] {
+        if (backedUp && c.state.undoEnabled) viewer_.mnuUndoClick();
+    };
+    // 3. True colour.
+    if (steps & esForce24) {
+        const int before = doc.Image().BitCount();
+        ForceRGB24(doc.Image());
+        if (doc.Image().BitCount() != before) {
+            doc.TakeInfoFromImage();
+            ++doc.ImageVersion;
+        }
+    }
+    // 4. The values.
+    if (command.Ask != TEditAsk::None && !playback) {
+        const TEditSetup setup = session_.Setup(command, doc.Image());
+        int result = DialogCancel;
+        if (command.Ask == TEditAsk::Filter && askFilter) {
+            result = askFilter(command, setup, st);
+        } else if (command.Ask == TEditAsk::Value && askValue) {
+            result = askValue(command, setup);
+            if (result != DialogCancel) st.V1 = st.V2 = st.V3 = result;
+        }
+        if (result == DialogCancel) {
+            // The map and limit families have changed nothing yet.
+            if (!(steps & esCancelKeeps)) restore();
+            doc.StatusReady();
+            return false;
+        }
+    } else if (command.Ask != TEditAsk::None) {
+        session_.Setup(command, doc.Image());
+    }
+    // 5. The operation, under the busy text and the hourglass.
+    TEditOutcome out;
+    {
+        platform::BusyCursor busy(c.cursor);
+        if (command.BusyText[0]) doc.MessagePanel = command.BusyText;
+        try {
+            out = session_.Apply(command, doc.Image());
+        } catch (const std::exception& e) {
+            restore();
+            doc.MessagePanel = "Error.";
+            c.prompts.Error(e.what());
+            return false;
+        }
+    }
+    if (out.Changed) {
+        PictureChanged();
+    } else if (command.Op == TEditOp::Enrich || command.Op == TEditOp::DeLace) {
+        // The resampling refused the picture: back to where the command started.
+        restore();
+    }
+    if (!out.Warning.empty()) c.prompts.Warning(out.Warning);
+    // 6. The palette prompt.
+    if (!playback && out.Changed && (steps & esPalettePrompt) && c.display.PaletteDisplay() &&
+        doc.Image().BitCount() > 8) {
+        if (c.prompts.Ask(MessageKind::Confirmation, PalettePromptText,
+                          {Button::Yes, Button::No}) == Button::Yes) {
+            if (auto reduced = ReduceColors(doc.Image(), 256, rfOptimalPalette | rfDiffusionDither))
+                doc.Image().Assign(reduced.get());
+            PictureChanged();
+        }
+    }
+    // 7. The batch line.
+    Record(out.Recorded);
+    if (out.Status.empty())
+        doc.StatusReady();
+    else
+        doc.MessagePanel = out.Status;
+    return out.Changed;
+}
+
+void TEditFrame::Histogram() {
+    const TViewerDocument& doc = viewer_.Document();
+    std::unique_ptr<TDibGraphic> copy;
+    const TDibGraphic& image = TrueColour(doc.Image(), copy);
+    DoCalcHistogram(image, session_.Histogram(), true, false, false);
+    if (showHistogram)
+        showHistogram(session_.Histogram(), "Histogram [" + FileNameOf(doc.CurrentFile) + "]");
+}
+
+void TEditFrame::RgbInfo() {
+    std::unique_ptr<TDibGraphic> copy;
+    const TDibGraphic& image = TrueColour(viewer_.Document().Image(), copy);
+    reportLines_ = RgbInfoLines(image, session_.Histogram());
+    // The lines go into the batch script being written, and are shown.
+    for (const std::string& line : reportLines_) {
+        recorded_.push_back(line);
+        if (record) record(line);
+    }
+    std::string text;
+    for (const std::string& line : reportLines_)
+        text += line + "\n";
+    viewer_.Context().prompts.Information(text, "RGB info");
+}
+
+bool TEditFrame::ReportCurrent(bool complexity, TAnalysisReport& report) {
+    ViewerContext& c = viewer_.Context();
+    const TViewerDocument& doc = viewer_.Document();
+    std::error_code error;
+    const std::string& path = doc.CurrentFile;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) {
+        c.prompts.Error(FileNameOf(path) + " not found.");
+        return false;
+    }
+    std::unique_ptr<TDibGraphic> copy;
+    const TDibGraphic* image = &TrueColour(doc.Image(), copy);
+    TAnalysisInput input;
+    input.FileName = FileNameOf(path);
+    input.Folder = FolderOf(path);
+    input.FileSize = std::filesystem::file_size(path, error);
+    if (error) input.FileSize = 0;
+    input.Modified = doc.ImageModified;
+    input.Complexity = complexity;
+    std::unique_ptr<TDibGraphic> region;
+    const ViewGeometry& g = viewer_.Geometry();
+    if (g.SelectionItemsEnabled() && (region = Region(*image, g.PictureSelection()))) {
+        image = region.get();
+        input.RegionOfInterest = true;
+    }
+    platform::BusyCursor busy(c.cursor);
+    report = AnalyzeImage(*image, input, session_.Histogram());
+    return true;
+}
+
+void TEditFrame::Analyze(TEditModifiers keys) {
+    ViewerContext& c = viewer_.Context();
+    TBookmarkList& list = viewer_.Bookmarks();
+    const bool compare = (keys.Ctrl && list.Count() >= 2) || (!keys.Ctrl && list.Count() == 2);
+    TAnalysisReport first;
+    if (!ReportCurrent(keys.Shift, first)) return;
+    reportLines_ = first.Lines;
+    if (!compare) {
+        std::string text;
+        for (const std::string& line : reportLines_)
+            text += line + "\n";
+        if (c.prompts.Ask(MessageKind::Information, text + "\n" + SaveReportQuestion,
+                          {Button::Yes, Button::No}) == Button::Yes)
+            WriteReport(reportLines_);
+        viewer_.Document().StatusReady();
+        return;
+    }
+    // Comparison: the next picture of the list is reported too and judged.
+    const std::string firstName = FileNameOf(viewer_.Document().CurrentFile);
+    list.Next();
+    TAnalysisReport second;
+    if (!ReportCurrent(keys.Shift, second)) return;
+    reportLines_.push_back("");
+    reportLines_.insert(reportLines_.end(), second.Lines.begin(), second.Lines.end());
+    const int verdict = CompareReports(first, second);
+    if (verdict != 0) {
+        reportLines_.push_back("");
+        reportLines_.push_back(
+            VerdictLine(verdict == 1 ? firstName : FileNameOf(viewer_.Document().CurrentFile)));
+    }
+    WriteReport(reportLines_);
+    viewer_.Document().StatusReady();
+}
+
+void TEditFrame::WriteReport(const std::vector<std::string>& lines) {
+    ViewerContext& c = viewer_.Context();
+    std::string folder = reportFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string path = folder + ReportFileName;
+    try {
+        std::error_code error;
+        if (!folder.empty()) std::filesystem::create_directories(folder, error);
+        WriteFileAtomically(path, [&lines](TStream& out) {
+            for (const std::string& line : lines) {
+                out.WriteBuffer(line.data(), line.size());
+                out.WriteBuffer("\n", 1);
+            }
+        });
+    } catch (const std::exception& e) {
+        c.prompts.Error(std::string("The report could not be written to ") + path + ":\n" +
+                        e.what());
+        return;
+    }
+    if (opener && !opener->OpenUrl("file://" + path)) c.prompts.Error("Text viewer not found.");
+}
+
+} // namespace lumora
