@@ -44,6 +44,8 @@ struct TValueDialogSpec {
     int Start = 0;
     int LargeStep = 1;
     std::vector<int> Presets;
+    std::string MinLabel{};
+    std::string MaxLabel{};
 };
 // "&Normal" in whole degrees, "&Fine" in hundredths.
 TValueDialogSpec RotateDialogSpec(bool fine);

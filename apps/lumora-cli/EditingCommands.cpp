@@ -6,7 +6,9 @@
 #include "common/TextFormat.h"
 #include "editing/ImageAnalysis.h"
 #include "image/CodecRegistry.h"
+#ifdef LUMORA_CLI_DRAWING
 #include "platform/qt/QtDrawing.h"
+#endif
 #include "publish/BatchCommands.h"
 #include "viewer/HeadlessRoutes.h"
 
@@ -140,12 +142,14 @@ int Apply(const std::vector<std::string>& args,
         }
         std::unique_ptr<TDibGraphic> image = OpenPicture(input);
         if (seeded) session.State.SeedRandom(uint64_t(seed));
+#ifdef LUMORA_CLI_DRAWING
         // Text marks need fonts: the drawing layer starts Qt only for them.
         std::unique_ptr<platform::QtDrawing> drawing;
         for (size_t k = 2; k < positional.size() && !drawing; ++k)
             if (TextMarkCornerOf(ParseBatchLine(positional[k]).Command))
                 drawing = std::make_unique<platform::QtDrawing>();
         session.Drawing = drawing.get();
+#endif
         for (size_t k = 2; k < positional.size(); ++k) {
             const std::string& line = positional[k];
             const TBatchOutcome outcome = RunEditingLine(line, *image, session);

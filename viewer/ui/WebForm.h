@@ -29,6 +29,7 @@ class QToolBar;
 namespace lumora {
 
 class TPix;
+struct TGeometryWindow;
 
 class TWebForm : public QMainWindow {
 public:
@@ -127,6 +128,8 @@ private:
     QMenu* bookmarksMenu_ = nullptr;
     std::vector<QMenu*> topMenus_;
     std::map<std::string, QAction*> actions_;
+    // The geometry commands and what they draw and ask with (GeometryMenus.cpp).
+    std::shared_ptr<TGeometryWindow> geometry_;
 
     uint64_t shownVersion_ = 0;
     uint64_t shownPicture_ = 0;
