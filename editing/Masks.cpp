@@ -58,9 +58,35 @@ const THlsTables& Tables() {
     return tables;
 }
 
+// The brightness terms R × 3 div 10, G × 6 div 10 and B div 10, and the
+// blend products f × v div d for the two weight scales, looked up.
+struct TBlendTables {
+    uint8_t Red[256], Green[256], Blue[256];
+    std::vector<uint8_t> By255; // [f × 256 + v] = f × v div 255
+    std::vector<uint8_t> By127; // [f × 256 + v] = min(255, f × v div 127), f 0..127
+    TBlendTables() : By255(256 * 256), By127(128 * 256) {
+        for (int v = 0; v < 256; ++v) {
+            Red[v] = uint8_t(v * 3 / 10);
+            Green[v] = uint8_t(v * 6 / 10);
+            Blue[v] = uint8_t(v / 10);
+        }
+        for (int f = 0; f < 256; ++f)
+            for (int v = 0; v < 256; ++v) {
+                By255[size_t(f) * 256 + size_t(v)] = uint8_t(f * v / 255);
+                if (f < 128)
+                    By127[size_t(f) * 256 + size_t(v)] = uint8_t(std::min(255, f * v / 127));
+            }
+    }
+};
+
+const TBlendTables& Blend() {
+    static const TBlendTables tables;
+    return tables;
+}
+
 // Brightness y of a blue-green-red pixel, each term truncated.
-inline int Luma(const uint8_t* p) {
-    return p[2] * 3 / 10 + p[1] * 6 / 10 + p[0] / 10;
+inline int Luma(const uint8_t* p, const TBlendTables& t) {
+    return t.Red[p[2]] + t.Green[p[1]] + t.Blue[p[0]];
 }
 
 // abs(L - S) × 255 div 3600, at most 255, for every (max, min).
@@ -84,13 +110,18 @@ inline int ContrastOf(const uint8_t* p, const uint8_t* table) {
     return table[size_t(mx) * 256 + size_t(mn)];
 }
 
-// Mixes the picture's value with the buffer's: the picture's alone at 99 or
-// more, the buffer's alone at 0.
-inline int Mix(int picture, int buffer, int weight) {
-    if (weight >= 99) return picture;
-    if (weight <= 0) return buffer;
-    return picture * weight / 99 + buffer * (99 - weight) / 99;
-}
+// Mix with a fixed weight, as two looked-up terms.
+struct TMixTable {
+    uint8_t Mine[256];
+    uint8_t Theirs[256];
+    explicit TMixTable(int weight) {
+        for (int v = 0; v < 256; ++v) {
+            Mine[v] = uint8_t(weight >= 99 ? v : weight <= 0 ? 0 : v * weight / 99);
+            Theirs[v] = uint8_t(weight >= 99 ? 0 : weight <= 0 ? v : v * (99 - weight) / 99);
+        }
+    }
+    int operator()(int picture, int buffer) const { return Mine[picture] + Theirs[buffer]; }
+};
 
 template <class F> void ForEachPair(TDibGraphic& image, const TDibGraphic& buffer, F f) {
     const int w = image.Width();
@@ -136,27 +167,36 @@ bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int ga
             break;
         }
     }
+    const TBlendTables& t = Blend();
+    const TMixTable mixed(mix);
+    const uint8_t* by255 = t.By255.data();
+    const uint8_t* by127 = t.By127.data();
     if (kind == TMaskKind::Shadows || kind == TMaskKind::Highlights) {
         ForEachPair(image, buffer, [&](uint8_t* p, const uint8_t* b) {
-            const int f = weight[Mix(Luma(p), Luma(b), mix)];
+            const int f = weight[mixed(Luma(p, t), Luma(b, t))];
+            const uint8_t* mine = by255 + size_t(f) * 256;
+            const uint8_t* theirs = by255 + size_t(255 - f) * 256;
             for (int c = 0; c < 3; ++c)
-                p[c] = uint8_t(f * p[c] / 255 + b[c] * (255 - f) / 255);
+                p[c] = uint8_t(mine[p[c]] + theirs[b[c]]);
         });
         return true;
     }
-    auto blend127 = [](uint8_t* p, const uint8_t* b, int f) {
+    // f is at most 127 here (table entries 0..127).
+    auto blend127 = [by127](uint8_t* p, const uint8_t* b, int f) {
+        const uint8_t* mine = by127 + size_t(f) * 256;
+        const uint8_t* theirs = by127 + size_t(127 - f) * 256;
         for (int c = 0; c < 3; ++c)
-            p[c] = uint8_t(std::min(255, f * p[c] / 127 + (127 - f) * b[c] / 127));
+            p[c] = uint8_t(std::min(255, mine[p[c]] + theirs[b[c]]));
     };
     if (kind == TMaskKind::Midtones) {
         ForEachPair(image, buffer, [&](uint8_t* p, const uint8_t* b) {
-            blend127(p, b, weight[Mix(Luma(p), Luma(b), mix)]);
+            blend127(p, b, weight[mixed(Luma(p, t), Luma(b, t))]);
         });
     } else {
         const uint8_t* table = ContrastTable().data();
-        const int w = 99 - mix;
+        const TMixTable byContrast(99 - mix);
         ForEachPair(image, buffer, [&](uint8_t* p, const uint8_t* b) {
-            blend127(p, b, weight[Mix(ContrastOf(p, table), ContrastOf(b, table), w)]);
+            blend127(p, b, weight[byContrast(ContrastOf(p, table), ContrastOf(b, table))]);
         });
     }
     return true;
@@ -189,6 +229,7 @@ bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& b
                  bool foreground) {
     if (!Ok2ComputeFull(image, st)) return false;
     const THlsTables& t = Tables();
+    const uint8_t* by255 = Blend().By255.data();
     ForEachPair(image, *st.Buffer, [&](uint8_t* p, const uint8_t* b) {
         const THls c = t.Convert(p[2], p[1], p[0]);
         int o = 255;
@@ -197,8 +238,10 @@ bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& b
             o = int(std::min<int64_t>(255, (dh * dh + dl * dl + ds * ds) * 255 / 38880000));
         }
         if (foreground) o = 255 - o;
+        const uint8_t* mine = by255 + size_t(255 - o) * 256;
+        const uint8_t* theirs = by255 + size_t(o) * 256;
         for (int k = 0; k < 3; ++k)
-            p[k] = uint8_t((255 - o) * p[k] / 255 + o * b[k] / 255);
+            p[k] = uint8_t(mine[p[k]] + theirs[b[k]]);
     });
     return true;
 }

@@ -75,7 +75,7 @@ TEST(GeometryWindow, MenusRotateAndUndo) {
         ASSERT_NE(a, nullptr) << name;
         EXPECT_EQ(a->text().toStdString(), caption);
     }
-    QMenu* image = w.form->menuBar()->findChild<QMenu*>("mnuImage");
+    QMenu* image = w.form->findChild<QMenu*>("mnuImage");
     ASSERT_NE(image, nullptr);
 
     TDibGraphic expected;
@@ -94,9 +94,11 @@ TEST(GeometryWindow, MenusRotateAndUndo) {
     w.form->Action("mnuSelect")->trigger();
     TPix* pix = w.form->Picture();
     QWidget* view = pix->viewport();
-    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseMove(view, QPoint(40, 30));
-    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(40, 30));
+    const QPoint corner = pix->PictureRect().topLeft();
+    QTest::mousePress(view, Qt::LeftButton, {}, corner + QPoint(10, 10));
+    QTest::mouseMove(view, corner + QPoint(25, 20));
+    QTest::mouseMove(view, corner + QPoint(40, 30));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, corner + QPoint(40, 30));
     EXPECT_TRUE(w.form->Viewer().Geometry().SelectionItemsEnabled());
     QMenu* selection = image->findChild<QMenu*>("mnuSelection");
     ASSERT_NE(selection, nullptr);

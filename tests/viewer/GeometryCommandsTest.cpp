@@ -185,6 +185,13 @@ TEST(GeometryCommands, UndoBringsBackThePictureBeforeEachCommand) {
         run.sizes = {run.Size(30, 40)};
         return run.commands->Resize(TSizeCommand::Resize);
     });
+    // A uniform top margin for Trim and a red spot for Red Eye.
+    TDibGraphic& im = run.Image();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < im.Width(); ++x)
+            std::memcpy(im.ScanLine(y) + x * 3, im.ScanLine(0), 3);
+    for (int x = 10; x < 20; ++x)
+        std::memcpy(im.ScanLine(20) + x * 3, "\x0A\x0A\xFA", 3);
     check("trim", [&] {
         run.Select(0, 0, 60, 40);
         return run.commands->Trim();

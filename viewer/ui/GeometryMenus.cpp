@@ -1,5 +1,6 @@
 // The geometry and compositing commands of the viewer: rotate, resize, crop,
 // borders, text marks, colour reduction, red eye and masks.
+#include "editing/ui/FXdlg.h"
 #include "editing/ui/ResizeForm.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDrawing.h"
@@ -17,9 +18,10 @@
 namespace lumora {
 
 struct TGeometryWindow {
-    explicit TGeometryWindow(TViewer& viewer) : commands(viewer) {}
+    TGeometryWindow(TViewer& viewer, QWidget* window) : commands(viewer), filterDialog(window) {}
     TGeometryCommands commands;
     platform::QtDrawing drawing;
+    TQtFilterDialogRunner filterDialog;
 };
 
 namespace {
@@ -37,9 +39,10 @@ QMenu* SubMenu(QMenu* menu, const char* objectName, const QString& caption) {
 } // namespace
 
 void TWebForm::BuildGeometryMenus() {
-    geometry_ = std::make_shared<TGeometryWindow>(*viewer_);
+    geometry_ = std::make_shared<TGeometryWindow>(*viewer_, this);
     TGeometryCommands& g = geometry_->commands;
     g.drawing = &geometry_->drawing;
+    g.filterDialog = &geometry_->filterDialog;
     g.askSize = [this](const TSizeDialogRequest& r) { return ExecuteResizeForm(this, r); };
     g.askValue = [this](const TValueDialogSpec& s) { return ExecuteValueForm(this, s); };
     g.askFont = [this](platform::DrawFont& font, platform::DrawColor& color) {
