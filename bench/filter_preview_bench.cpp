@@ -4,6 +4,7 @@
 // does (stored rows drawn the right way up into a window-sized image). Each
 // repetition is one move, so the aggregates are the distribution of single
 // moves: median, p90 and max in milliseconds.
+#include "editing/AutoCorrections.h"
 #include "editing/FilterDialogModel.h"
 
 #ifdef LUMORA_BENCH_QT
@@ -52,7 +53,15 @@ struct TKindCase {
 
 void Move(benchmark::State& state, TFilterDlgParam param) {
     TEditingState editing;
+    // The map family's command measures the picture before the dialog opens.
+    static THistogramSet measured = [] {
+        THistogramSet h;
+        TEditingState st;
+        MapMeasure(Source(), st, h, mcRed);
+        return h;
+    }();
     TFilterDialogRequest request;
+    request.Histogram = &measured;
     request.Param = param;
     request.Image = &Source();
     request.State = &editing;

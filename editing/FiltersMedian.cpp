@@ -117,7 +117,7 @@ template <int Level> struct TLevel {
 };
 
 // The spot rule on one byte.
-inline uint8_t SpotPick(uint8_t value, uint8_t median, int spot, int threshold) {
+[[maybe_unused]] inline uint8_t SpotPick(uint8_t value, uint8_t median, int spot, int threshold) {
     if (spot == 0) return median;
     if (value <= threshold) return value;
     if (spot < 0 ? value < median : value > median) return median;

@@ -1,4 +1,5 @@
-// The JPEG compression wizard's settings and its trial compression.
+// The JPEG compression wizard's choices and its trial compression. The
+// viewer keeps the choices between uses and stores them ("JPGwiz1").
 #pragma once
 
 #include "image/DibGraphic.h"
@@ -10,10 +11,6 @@
 
 namespace lumora {
 
-namespace platform {
-class SettingsStore;
-}
-
 enum TJpegSmoothing : int { jsStandard = 0, jsParametric = 1, jsClean = 2 };
 
 struct TJpegWizardSettings {
@@ -22,20 +19,7 @@ struct TJpegWizardSettings {
     int Smoothing = jsStandard; // TJpegSmoothing
     int Strength = 0;           // 0..255
     int Factor = 48;            // compression factor 1..255
-    bool Loaded = false;        // read from the store once
 };
-
-// The "JPGwiz1" value: progressive and subsample bytes (0/1), two bytes of
-// 1, then smoothing index, strength and factor as 32-bit little-endian
-// integers: 16 bytes.
-constexpr const char* JpegWizardValueName = "JPGwiz1";
-std::array<uint8_t, 16> EncodeJpegWizardRecord(const TJpegWizardSettings& settings);
-// A record of another size gives the defaults; fields outside their ranges
-// take their default.
-TJpegWizardSettings DecodeJpegWizardRecord(const std::vector<uint8_t>& record);
-// Reads the record on first use (Loaded stays true afterwards).
-void LoadJpegWizardSettings(TJpegWizardSettings& settings, platform::SettingsStore& store);
-void SaveJpegWizardSettings(const TJpegWizardSettings& settings, platform::SettingsStore& store);
 
 struct TJpegWizardResult {
     std::vector<uint8_t> Stream; // the compressed file

@@ -9,6 +9,8 @@
 #include "viewer/ViewerSettings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,12 +48,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-bool CanList(const std::string& folder) {
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           ::access(folder.c_str(), R_OK | X_OK) == 0;
-}
-
 // The key an item is known by in the refresh: its name, and for files also
 // size and time, so a file rewritten under the same name counts as new.
 std::string IdentityKey(const FileEntry& e) {
@@ -64,7 +60,24 @@ std::string IdentityKey(const FileEntry& e) {
     return key;
 }
 
+bool CanList(const std::string& folder) {
+    return CanListFolder(folder);
+}
+
 } // namespace
+
+bool CanListFolder(const std::string& folder, std::string* reason) {
+    struct stat st {};
+    int err = 0;
+    if (::stat(folder.c_str(), &st) != 0)
+        err = errno;
+    else if (!S_ISDIR(st.st_mode))
+        err = ENOTDIR;
+    else if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        err = errno;
+    if (err != 0 && reason) *reason = std::strerror(err);
+    return err == 0;
+}
 
 TExplorer::TExplorer(const ExplorerServices& services, ExplorerSettings& settings,
                      std::string appFolder, std::string homeFolder)
@@ -105,9 +118,9 @@ bool TExplorer::ChangeFolder(const std::string& path) {
     monitor_.Terminate();
     folder_ = target;
     history_.Add(folder_);
+    if (onFolderChanged) onFolderChanged();
     UpdateFiles(true);
     RestartMonitor();
-    if (onFolderChanged) onFolderChanged();
     return listed;
 }
 
@@ -116,6 +129,11 @@ void TExplorer::RestartMonitor() {
 }
 
 void TExplorer::UpdateFiles(bool sortAfter) {
+    ListFolder(sortAfter);
+    ListChanged();
+}
+
+void TExplorer::ListFolder(bool sortAfter) {
     BusyGuard busy(*this);
     services_.host.StopThumbnails();
     store_.Clear();
@@ -140,7 +158,6 @@ void TExplorer::UpdateFiles(bool sortAfter) {
         lastAscending_ = true;
     }
     if (young) ScheduleYoungRefresh();
-    ListChanged();
 }
 
 void TExplorer::ScheduleYoungRefresh() {
@@ -155,14 +172,23 @@ void TExplorer::ScheduleYoungRefresh() {
 }
 
 void TExplorer::ValidateFilesChanged(bool takeYoung) {
+    bool foldersChanged = false;
+    if (!CompareWithDisk(takeYoung, foldersChanged)) {
+        if (!FolderExistsAt(folder_)) MoveToNeighbour();
+        return;
+    }
+    if (foldersChanged && onTreeChanged) onTreeChanged(folder_);
+    ListChanged();
+}
+
+bool TExplorer::CompareWithDisk(bool takeYoung, bool& foldersChanged) {
     BusyGuard busy(*this);
     services_.host.StopThumbnails();
     monitor_.Suspend();
     std::vector<ListedItem> items;
     if (!EnumerateFolder(folder_, items)) {
         monitor_.Resume();
-        if (!FolderExistsAt(folder_)) MoveToNeighbour();
-        return;
+        return false;
     }
     Moment now = CurrentMoment();
     // Both sides as sorted key lists; equal keys on both sides are the items
@@ -196,7 +222,6 @@ void TExplorer::ValidateFilesChanged(bool takeYoung) {
             ++j;
         }
     }
-    bool foldersChanged = false;
     if (!gone.empty()) {
         std::vector<uint8_t> isGone(store_.Count(), 0);
         for (uint32_t n : gone) {
@@ -218,8 +243,7 @@ void TExplorer::ValidateFilesChanged(bool takeYoung) {
     lastAscending_ = true;
     if (young) ScheduleYoungRefresh();
     monitor_.Resume();
-    if (foldersChanged && onTreeChanged) onTreeChanged(folder_);
-    ListChanged();
+    return true;
 }
 
 void TExplorer::MoveToNeighbour() {
@@ -280,14 +304,17 @@ bool TExplorer::HeaderScan(const std::function<bool(size_t, size_t)>& progress) 
             Button::Ok)
             return false;
     }
-    BusyGuard busy(*this);
-    const std::vector<uint32_t> order = order_;
-    for (size_t i = 0; i < order.size(); ++i) {
-        dimensions_[order[i]] = DimensionsText(folder_, store_.Read(order[i]));
-        if (progress && !progress(i + 1, total)) return false;
+    bool completed = true;
+    {
+        BusyGuard busy(*this);
+        const std::vector<uint32_t> order = order_;
+        for (size_t i = 0; i < order.size() && completed; ++i) {
+            dimensions_[order[i]] = DimensionsText(folder_, store_.Read(order[i]));
+            completed = !progress || progress(i + 1, total);
+        }
     }
     ListChanged();
-    return true;
+    return completed;
 }
 
 bool TExplorer::OpenAssociated(const std::string& path) {

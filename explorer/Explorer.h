@@ -69,6 +69,9 @@ inline constexpr const char* AlreadyUsedText = "already used.";
 // Delay before a further refresh picks up files that were still being written.
 inline constexpr int RefreshDelayMs = 1333;
 
+// Whether folder can be listed; reason gets the system's answer when not.
+bool CanListFolder(const std::string& folder, std::string* reason = nullptr);
+
 // The four panels of the status bar.
 using StatusPanels = std::array<std::string, 4>;
 
@@ -84,6 +87,7 @@ public:
     // folders came or went).
     std::function<void()> onListChanged;
     std::function<void(const std::string& folder)> onTreeChanged;
+    // The folder changed; the new list follows.
     std::function<void()> onFolderChanged;
 
     // ---- the folder ----
@@ -203,6 +207,9 @@ private:
     };
 
     void ListChanged();
+    // The listing and the comparison with the disk, without showing them.
+    void ListFolder(bool sortAfter);
+    bool CompareWithDisk(bool takeYoung, bool& foldersChanged);
     void ScheduleYoungRefresh();
     bool OpenAssociated(const std::string& path);
     std::vector<std::string> PathsOf(const std::vector<uint32_t>& selected) const;

@@ -118,7 +118,7 @@ FileEntry EntryForItem(const ListedItem& item, IconCatalog& icons) {
 std::string SizeText(const FileEntry& entry) {
     if (entry.IsFolder()) return {};
     std::string text = std::string(13, ' ') + std::to_string(entry.Size());
-    return text.substr(text.size() - 16);
+    return text.size() > 16 ? text.substr(text.size() - 16) : text;
 }
 
 std::string DateText(const FileEntry& entry) {

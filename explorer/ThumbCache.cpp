@@ -154,11 +154,15 @@ void ThumbCache::Configure(const ThumbSettings& settings) {
     if (!folder_.empty()) folderSet_ = configFolder_ + folderKey_ + "/";
 }
 
-bool ThumbCache::PrepareCache(const std::string& folder) {
+void ThumbCache::SelectFolder(const std::string& folder) {
     folder_ = WithSlash(folder);
     volume_ = platform::VolumeDescription(folder_);
     folderKey_ = FolderKey(volume_, folder_);
     folderSet_ = configFolder_ + folderKey_ + "/";
+}
+
+bool ThumbCache::PrepareCache(const std::string& folder) {
+    SelectFolder(folder);
     return platform::AppFolders::EnsureFolder(folderSet_);
 }
 

@@ -135,6 +135,8 @@ public:
     // set. False when a folder cannot be created (the names are set anyway,
     // so a later attempt can create them).
     bool PrepareCache(const std::string& folder);
+    // Takes the names of folder (volume, key, folder set) without creating anything.
+    void SelectFolder(const std::string& folder);
     // Creates the folder set again (it may have been deleted during a pass).
     bool EnsureFolderSet() const;
 

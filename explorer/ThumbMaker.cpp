@@ -62,7 +62,7 @@ bool NameHasImg(const std::string& path) {
 
 } // namespace
 
-std::string DimensionsText(int width, int height, int bits) {
+std::string ThumbDimensionsText(int width, int height, int bits) {
     return std::to_string(width) + "x" + std::to_string(height) + "(" + std::to_string(bits) + ")";
 }
 
@@ -75,7 +75,7 @@ ThumbDecoded ThumbMaker::DecodeJpeg(const std::string& path) {
     TJpegImage jpeg;
     TFileStream file(path, FileMode::OpenRead);
     const TJpegInfo info = jpeg.ReadHeader(file);
-    result.dimensions = DimensionsText(info.width, info.height, info.bitsPerPixel);
+    result.dimensions = ThumbDimensionsText(info.width, info.height, info.bitsPerPixel);
     const int targetWidth = settings_.PaletteDisplay() ? size_.width : 2 * size_.width;
     const int targetHeight = settings_.PaletteDisplay() ? size_.height : 2 * size_.height;
     const int scale =
@@ -110,7 +110,7 @@ ThumbDecoded ThumbMaker::DecodeOther(const std::string& path) {
     auto tooLarge = [&](int64_t w, int64_t h) {
         if (!WiderAndHigher(w < 0 ? -w : w, h < 0 ? -h : h)) return false;
         result.state = tsTooLarge;
-        result.dimensions = DimensionsText(int(w < 0 ? -w : w), int(h < 0 ? -h : h), bits);
+        result.dimensions = ThumbDimensionsText(int(w < 0 ? -w : w), int(h < 0 ? -h : h), bits);
         result.reason = "larger than " + std::to_string(ThumbMaxSide) + " pixels in both sides";
         return true;
     };
@@ -197,7 +197,7 @@ ThumbDecoded ThumbMaker::DecodeOther(const std::string& path) {
     if (!image || image->Empty()) return IconInstead(path);
     fullWidth = image->Width();
     fullHeight = image->Height();
-    result.dimensions = DimensionsText(fullWidth, fullHeight, bits > 15 ? 24 : bits);
+    result.dimensions = ThumbDimensionsText(fullWidth, fullHeight, bits > 15 ? 24 : bits);
     result.picture = ComposeThumb(*image, size_, background_);
     result.state = tsDone;
     return result;

@@ -43,7 +43,7 @@ struct ThumbDecoded {
 };
 
 // The dimensions text "WxH(BITS)".
-std::string DimensionsText(int width, int height, int bits);
+std::string ThumbDimensionsText(int width, int height, int bits);
 
 class ThumbMaker {
 public:

@@ -21,6 +21,15 @@ bool FolderExists(const std::string& folder) {
 
 } // namespace
 
+ThumbWorkItem WorkItemFor(const std::string& folder, const FileEntry& entry, int index) {
+    ThumbWorkItem item;
+    item.index = index;
+    item.sourcePath = folder + entry.RealName();
+    item.stamp = {entry.FileSize, entry.DosDateTime, entry.TimeOfDayMs};
+    item.state = static_cast<ThumbState>(entry.ThumbState);
+    return item;
+}
+
 std::string ThumbProgressText(int percent) {
     return "Thumbs:" + std::to_string(percent) + "%";
 }
@@ -74,16 +83,7 @@ bool ThumbPass::Start(std::vector<ThumbWorkItem> items, ThumbResultHandler onRes
     return true;
 }
 
-void ThumbPass::Record(const ThumbWorkResult& result) {
-    // Results carry the caller's number; find the position from it when the
-    // two differ (they are equal when items are numbered by position).
-    int pos = result.index;
-    if (pos < 0 || pos >= int(items_.size()) || items_[size_t(pos)].index != result.index) {
-        auto it = std::find_if(items_.begin(), items_.end(),
-                               [&](const ThumbWorkItem& i) { return i.index == result.index; });
-        if (it == items_.end()) return;
-        pos = int(it - items_.begin());
-    }
+void ThumbPass::Record(int pos, const ThumbWorkResult& result) {
     items_[size_t(pos)].state = result.state;
     if (onResult_) onResult_(result);
 }
@@ -111,7 +111,7 @@ bool ThumbPass::Step() {
     if (!active_ || index_ >= lastIndex_) return false;
     ++index_;
     const ThumbWorkItem& item = items_[size_t(index_)];
-    if (item.state == tsPending) Record(Work(item, *maker_));
+    if (item.state == tsPending) Record(index_, Work(item, *maker_));
     if (index_ >= lastIndex_) {
         Finish();
         return false;
@@ -173,9 +173,10 @@ void ThumbPass::WorkerLoop() {
     ThumbMaker maker(cache_.Settings(), icons_);
     for (;;) {
         ThumbWorkItem item;
+        int pos;
         {
             std::lock_guard lock(mutex_);
-            const int pos = ClaimNext();
+            pos = ClaimNext();
             if (pos < 0) break;
             item = items_[size_t(pos)];
         }
@@ -184,7 +185,7 @@ void ThumbPass::WorkerLoop() {
         {
             std::lock_guard lock(mutex_);
             first = outbox_.empty();
-            outbox_.push_back(std::move(result));
+            outbox_.emplace_back(pos, std::move(result));
         }
         done_.notify_all();
         if (first && wake_) wake_();
@@ -198,15 +199,15 @@ void ThumbPass::WorkerLoop() {
 }
 
 int ThumbPass::DeliverResults() {
-    std::deque<ThumbWorkResult> results;
+    std::deque<std::pair<int, ThumbWorkResult>> results;
     bool finished;
     {
         std::lock_guard lock(mutex_);
         results.swap(outbox_);
         finished = mode_ == Mode::Threads && running_ == 0 && !stopping_;
     }
-    for (const auto& r : results)
-        Record(r);
+    for (const auto& [pos, r] : results)
+        Record(pos, r);
     if (finished) {
         JoinWorkers();
         Finish();
@@ -243,7 +244,7 @@ bool ThumbPass::RunAll(const std::function<bool(int percent)>& progress) {
     const int count = int(items_.size());
     for (int pos = 0; pos < count; ++pos) {
         const ThumbWorkItem& item = items_[size_t(pos)];
-        if (item.state == tsPending) Record(Work(item, *maker_));
+        if (item.state == tsPending) Record(pos, Work(item, *maker_));
         if (progress && !progress((pos + 1) * 100 / count)) {
             active_ = false;
             return false;
@@ -260,13 +261,13 @@ void ThumbPass::Stop() {
         stopping_ = true;
         JoinWorkers();
         // Pictures finished before the stop are kept.
-        std::deque<ThumbWorkResult> results;
+        std::deque<std::pair<int, ThumbWorkResult>> results;
         {
             std::lock_guard lock(mutex_);
             results.swap(outbox_);
         }
-        for (const auto& r : results)
-            Record(r);
+        for (const auto& [pos, r] : results)
+            Record(pos, r);
         stopping_ = false;
     }
     if (active_) {

@@ -50,6 +50,10 @@ struct ThumbWorkResult {
     bool made = false;        // a picture file was written by this step
 };
 
+// The work item of a listed record: folder (with its trailing "/") and the
+// record's name, size and time; index is the record number.
+ThumbWorkItem WorkItemFor(const std::string& folder, const FileEntry& entry, int index);
+
 using ThumbResultHandler = std::function<void(const ThumbWorkResult&)>;
 
 // The status-bar text of a percentage: "Thumbs:42%".
@@ -124,7 +128,8 @@ public:
 
 private:
     void Finish();
-    void Record(const ThumbWorkResult& result);
+    // Keeps the state of the item at position pos and tells the handler.
+    void Record(int pos, const ThumbWorkResult& result);
     void WorkerLoop();
     int ClaimNext();
     void JoinWorkers();
@@ -153,7 +158,7 @@ private:
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable done_;
-    std::deque<ThumbWorkResult> outbox_;
+    std::deque<std::pair<int, ThumbWorkResult>> outbox_; // (position, result)
     std::vector<char> claimed_;
     int cursor_ = 0;
     int priorityFirst_ = 0, priorityLast_ = -1;

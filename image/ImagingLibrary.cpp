@@ -516,6 +516,73 @@ bool ImgDrawImage(HIMG handle, TDibGraphic& target, const TImageRect& targetRect
     });
 }
 
+// ---- drawing with a transition ----
+
+namespace {
+
+std::mutex drawerMutex;
+TImgEffectDrawer installedDrawer;
+
+// A 24-bit raster of width x height with source's part drawn over all of it.
+std::unique_ptr<TDibGraphic> Canvas24(const TDibGraphic& source, const TImageRect* sourceRect,
+                                      int width, int height) {
+    CheckImageSize(width, height, 24);
+    auto canvas = std::make_unique<TDibGraphic>();
+    canvas->NewImage(width, height, ifRGB24);
+    DrawImage(source, sourceRect, *canvas, TImageRect{0, 0, width, height});
+    return canvas;
+}
+
+} // namespace
+
+void ImgSetEffectDrawer(TImgEffectDrawer drawer) {
+    std::lock_guard lock(drawerMutex);
+    installedDrawer = std::move(drawer);
+}
+
+int ImgDrawImageFX(HIMG handle, TDibGraphic& target, const TImageRect& targetRect,
+                   const TImageRect* sourceRect, int K, int S, int32_t P,
+                   const TImgEffectPacing& pacing, int B3, int B2, const TImgFrameSink& shown) {
+    return Guarded<int>(0, imgErrParameter, [&] {
+        if (K == 0) {
+            if (!ImgDrawImage(handle, target, targetRect, sourceRect)) throw EImgError(ImgGetStatus(), ImgGetStatusText());
+            if (shown) shown(target);
+            return 1;
+        }
+        const int w = targetRect.Width(), h = targetRect.Height();
+        if (target.Empty() || w <= 0 || h <= 0 || targetRect.left < 0 || targetRect.top < 0 ||
+            targetRect.right > target.Width() || targetRect.bottom > target.Height())
+            throw EImgError(imgErrParameter, "The target rectangle does not lie within the target");
+        TImgEffectDrawer drawer;
+        {
+            std::lock_guard lock(drawerMutex);
+            drawer = installedDrawer;
+        }
+        // The picture fitted to the area, made under the image's lock; the
+        // transition runs without it, so pacing may use the library freely.
+        std::unique_ptr<TDibGraphic> picture;
+        {
+            auto e = Find(handle);
+            std::lock_guard lock(e->mutex);
+            picture = Canvas24(*e->image, sourceRect, w, h);
+        }
+        if (!drawer) throw EImgError(imgErrNotAvailable, "No transition effects are available");
+        const auto previous = Canvas24(target, &targetRect, w, h);
+        const TImgEffect effect{K, S, P, B2, B3};
+        const auto frame = [&](const TDibGraphic& f) {
+            DrawImage(f, nullptr, target, targetRect);
+            if (shown) shown(target);
+        };
+        if (!drawer(*previous, *picture, effect, frame, B3 == 255 ? TImgEffectPacing() : pacing)) {
+            DrawImage(*previous, nullptr, target, targetRect);
+            throw EImgError(imgErrParameter, "The transition could not be drawn");
+        }
+        // However the transition ended, the area now shows the picture.
+        DrawImage(*picture, nullptr, target, targetRect);
+        return 1;
+    });
+}
+
 int ImgPrintImage(HIMG handle, TDibGraphic& target, const TImageRect& targetRect, const TImageRect* sourceRect) {
     return ImgDrawImage(handle, target, targetRect, sourceRect) ? 1 : 0;
 }

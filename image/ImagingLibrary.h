@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,47 @@ bool ImgDrawImage(HIMG handle, TDibGraphic& target, const TImageRect& targetRect
 // As ImgDrawImage; 1 on success, 0 on failure.
 int ImgPrintImage(HIMG handle, TDibGraphic& target, const TImageRect& targetRect,
                   const TImageRect* sourceRect = nullptr);
+// ---- Drawing with a transition ----
+
+// A transition's arguments: kind K (0 draws plainly), style S, parameter P,
+// B2 (steps or size) and B3 (delay between steps in milliseconds; 255: no
+// pacing).
+struct TImgEffect {
+    int K = 0, S = 0;
+    int32_t P = 0;
+    int B2 = 0, B3 = 255;
+};
+// Receives each frame; valid only during the call.
+using TImgFrameSink = std::function<void(const TDibGraphic& frame)>;
+// Called between steps with the step drawn, the number of steps and the
+// delay wished; a non-zero result finishes the transition at once.
+using TImgEffectPacing = std::function<int(int step, int steps, int delayMs)>;
+// Draws a transition from previous to picture (both 24-bit, of the same
+// size), handing every frame to frame and calling pacing (when not empty)
+// between steps. False on failure.
+using TImgEffectDrawer =
+    std::function<bool(const TDibGraphic& previous, const TDibGraphic& picture,
+                       const TImgEffect& effect, const TImgFrameSink& frame,
+                       const TImgEffectPacing& pacing)>;
+
+// The library draws no transitions of its own: the layer that has a
+// transition engine installs it here (an empty drawer removes it).
+void ImgSetEffectDrawer(TImgEffectDrawer drawer);
+
+// Brings sourceRect of the image (nullptr: all of it), stretched to
+// targetRect, into target with the transition K, S, P, B2, B3. targetRect
+// must lie within target. Each step is drawn into target and then shown
+// (when given) gets target; pacing is called between steps unless B3 is 255.
+// At the end targetRect holds exactly what ImgDrawImage would have drawn
+// there, whether the transition ran to its end or pacing finished it. K = 0
+// draws plainly, as ImgDrawImage. 1 on success; 0 on failure with the
+// status set (imgErrNotAvailable when no drawer is installed), target as it
+// was.
+int ImgDrawImageFX(HIMG handle, TDibGraphic& target, const TImageRect& targetRect,
+                   const TImageRect* sourceRect, int K, int S, int32_t P,
+                   const TImgEffectPacing& pacing, int B3, int B2,
+                   const TImgFrameSink& shown = {});
+
 // Writes the image to path; type "bmp" is the only one. 1 on success.
 int ImgXWriteImage(const std::string& path, const std::string& type, HIMG handle, int reserved1 = 0,
                    int reserved2 = 0, int reserved3 = 0);

@@ -2,6 +2,7 @@
 
 #include "common/TextFormat.h"
 
+#include <cstdio>
 #include <dirent.h>
 #include <limits>
 #include <sys/stat.h>
@@ -81,6 +82,95 @@ int64_t FreeDiskSpace(const std::string& folder) {
     uint64_t blocks = vfs.f_bavail, blockSize = vfs.f_frsize;
     if (blockSize != 0 && blocks > max / blockSize) return int64_t(max);
     return int64_t(blocks * blockSize);
+}
+
+namespace {
+
+// "\040" in a mount point is a blank, "\134" a backslash.
+std::string DecodeMountField(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            int value = 0;
+            bool octal = true;
+            for (size_t k = 1; k <= 3; ++k) {
+                char c = text[i + k];
+                if (c < '0' || c > '7') octal = false;
+                value = value * 8 + (c - '0');
+            }
+            if (octal && value < 256) {
+                out += char(value);
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool PseudoFileSystem(const std::string& type) {
+    static const char* const pseudo[] = {
+        "proc",        "sysfs",  "cgroup",     "cgroup2", "tmpfs",    "devtmpfs",
+        "devpts",      "mqueue", "hugetlbfs",  "debugfs", "tracefs",  "securityfs",
+        "pstore",      "bpf",    "configfs",   "fusectl", "autofs",   "binfmt_misc",
+        "efivarfs",    "ramfs",  "rpc_pipefs", "nsfs",    "squashfs", "fuse.gvfsd-fuse",
+        "fuse.portal", "overlay"};
+    for (const char* p : pseudo)
+        if (type == p) return true;
+    return false;
+}
+
+bool Under(const std::string& path, const std::string& folder) {
+    return path.compare(0, folder.size(), folder) == 0;
+}
+
+} // namespace
+
+std::vector<MountedVolume> MountedVolumes(const std::string& mountInfo) {
+    std::vector<MountedVolume> volumes;
+    volumes.push_back({"/", "", VolumeDescription("/")});
+    FILE* f = std::fopen(mountInfo.c_str(), "r");
+    if (!f) return volumes;
+    std::string content(1 << 20, '\0');
+    content.resize(std::fread(content.data(), 1, content.size(), f));
+    std::fclose(f);
+    size_t start = 0;
+    int mounts = 0;
+    while (start < content.size() && ++mounts <= 4096) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = content.substr(start, end - start);
+        start = end + 1;
+        // ID PARENT MAJ:MIN ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER
+        std::vector<std::string> fields;
+        for (size_t p = 0; p < line.size();) {
+            size_t q = line.find(' ', p);
+            if (q == std::string::npos) q = line.size();
+            fields.push_back(line.substr(p, q - p));
+            p = q + 1;
+        }
+        size_t dash = 0;
+        for (size_t k = 6; k < fields.size(); ++k)
+            if (fields[k] == "-") {
+                dash = k;
+                break;
+            }
+        if (fields.size() < 7 || dash == 0 || dash + 1 >= fields.size()) continue;
+        std::string point = DecodeMountField(fields[4]);
+        const std::string& type = fields[dash + 1];
+        if (point.empty() || point[0] != '/' || point == "/" || PseudoFileSystem(type)) continue;
+        if (point.back() != '/') point += '/';
+        if (Under(point, "/proc/") || Under(point, "/sys/") || Under(point, "/dev/") ||
+            (Under(point, "/run/") && !Under(point, "/run/media/")) || Under(point, "/snap/") ||
+            Under(point, "/boot/"))
+            continue;
+        bool seen = false;
+        for (const auto& v : volumes)
+            seen = seen || v.mountPoint == point;
+        if (!seen) volumes.push_back({point, type, VolumeDescription(point)});
+    }
+    return volumes;
 }
 
 } // namespace lumora::platform

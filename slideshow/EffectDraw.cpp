@@ -3,6 +3,7 @@
 #include "slideshow/EffectFamilies.h"
 
 #include "image/ImageOps.h"
+#include "image/ImagingLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +203,24 @@ bool DrawEffect(const TDibGraphic& previous, const TDibGraphic& picture, const E
         }
     }
     return true;
+}
+
+TShowRandom& EffectDrawRandom() {
+    static TShowRandom random;
+    return random;
+}
+
+void InstallEffectDraw() {
+    ImgSetEffectDrawer([](const TDibGraphic& previous, const TDibGraphic& picture,
+                          const TImgEffect& effect, const TImgFrameSink& frame,
+                          const TImgEffectPacing& pacing) {
+        const auto byte = [](int v) { return v >= 0 && v <= 255; };
+        if (!byte(effect.K) || !byte(effect.S) || !byte(effect.B2) || !byte(effect.B3))
+            return false;
+        const EffectCall call{uint8_t(effect.K), uint8_t(effect.S), effect.P, uint8_t(effect.B2),
+                              uint8_t(effect.B3)};
+        return DrawEffect(previous, picture, call, frame, pacing, EffectDrawRandom());
+    });
 }
 
 } // namespace lumora

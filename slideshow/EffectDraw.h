@@ -55,6 +55,13 @@ bool DrawEffect(const TDibGraphic& previous, const TDibGraphic& picture, const E
                 const TFrameSink& sink, const TEffectPacing& pacing, TShowRandom& random,
                 const TEffectOptions& options = {});
 
+// The generator of the transitions drawn through ImgDrawImageFX (one show
+// at a time); seed it to replay a show.
+TShowRandom& EffectDrawRandom();
+// Makes the imaging library's ImgDrawImageFX draw with this engine. A kind
+// or style outside 0..255 fails the draw.
+void InstallEffectDraw();
+
 // previous's size in 24-bit colour with picture centred on black, as the
 // transition ends; exposed so callers and tests can compare.
 std::unique_ptr<TDibGraphic> PrepareEffectTarget(const TDibGraphic& previous,

@@ -1,6 +1,7 @@
 #include "slideshow/SlideAlbum.h"
 
 #include "common/AtomicFile.h"
+#include "common/Crc32.h"
 #include "common/Stream.h"
 #include "platform/AppFolders.h"
 #include "platform/VolumeInfo.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <optional>
@@ -185,12 +187,32 @@ bool IsSlideCatalogPath(std::string_view path) {
 }
 
 TSsqDataPaths SsqDataPaths(const std::string& scriptPath, const std::string& dataFolder) {
-    const std::string name = scriptPath.substr(scriptPath.find_last_of('/') + 1);
+    const std::string full = std::filesystem::absolute(scriptPath).lexically_normal().string();
+    const size_t slash = full.find_last_of('/');
+    // Albums of the same name in different folders must not share (and
+    // overwrite) one set of data files: the folder's checksum tells them apart.
+    const std::string name =
+        full.substr(slash + 1) + "." + Hex8(CrcOfText(std::string_view(full).substr(0, slash + 1)));
     TSsqDataPaths paths;
     for (int i = 0; i < 5; ++i)
         paths[size_t(i)] = dataFolder + name + SsqDataSuffixes[i];
     return paths;
 }
+
+namespace {
+
+// Whether every index of r names a line of album's tables (a CD slide has
+// folder 0 whether or not there are folders; caption 0 is no caption).
+bool RecordFits(const SlideRecord& r, const TSlideAlbum& album) {
+    if (r.nameIndex < 0 || size_t(r.nameIndex) >= album.names.Size()) return false;
+    if (r.commentIndex < 0 ||
+        (r.commentIndex > 0 && size_t(r.commentIndex) >= album.comments.Size()))
+        return false;
+    if (r.IsCd() && r.directoryIndex == 0) return true;
+    return r.directoryIndex >= 0 && size_t(r.directoryIndex) < album.directories.Size();
+}
+
+} // namespace
 
 TSlideAlbum LoadSsqDataFiles(const TSsqDataPaths& paths, int64_t slideCount) {
     TSlideAlbum album;
@@ -213,14 +235,7 @@ TSlideAlbum LoadSsqDataFiles(const TSsqDataPaths& paths, int64_t slideCount) {
         ReadExactly(records.fd, chunk.data(), n * SlideRecordSize);
         for (size_t i = 0; i < n; ++i) {
             const SlideRecord r = LoadSlideRecord(chunk.data() + i * SlideRecordSize);
-            const bool cd = r.IsCd();
-            if (r.nameIndex < 0 || size_t(r.nameIndex) >= album.names.Size()) Bad();
-            if (r.commentIndex < 0 ||
-                (r.commentIndex > 0 && size_t(r.commentIndex) >= album.comments.Size()))
-                Bad();
-            if (r.directoryIndex < 0 || (!(cd && r.directoryIndex == 0) &&
-                                         size_t(r.directoryIndex) >= album.directories.Size()))
-                Bad();
+            if (!RecordFits(r, album)) Bad();
             album.records.push_back(r);
         }
         done += n;
@@ -266,6 +281,7 @@ void AddDecodedSlide(TSlideAlbum& album, const DecodedSlide& slide, const TSlide
         r.SetExtension(".CDA");
         r.nameIndex = int32_t(album.names.Add("CD Track " + std::to_string(e.track)));
         r.effect = Clamp16(e.track);
+        r.dosDateTime &= 0xFFFF0000; // the date alone
         r.timeOfDayMs = 0;
         r.gamma = r.zoom = r.posX = r.posY = r.panelW = r.panelH = r.rotation = -1;
     } else {
@@ -313,6 +329,73 @@ SsqSlideEntry EntryFromRecord(const TSlideAlbum& album, const SlideRecord& r) {
         e.effect = r.effect;
     }
     return e;
+}
+
+std::string WriteSsqTestScript(const TSlideAlbum& album, int startSlide, int screenW, int screenH) {
+    const std::string folder = platform::AppFolders::ApplicationFolder();
+    const std::string data = platform::AppFolders::DataFolder();
+    if (!platform::AppFolders::EnsureFolder(data))
+        throw EFOpenError("Cannot create folder \"" + data + "\". " + std::strerror(errno));
+    WriteFileAtomically(data + "Lumora 6.71.tmp", [](TStream&) {});
+    TAlbumSaveOptions options;
+    options.testScript = true;
+    options.startSlide = startSlide;
+    options.screenW = screenW;
+    options.screenH = screenH;
+    const std::string path = folder + "Lumora 6.71_Test.SSQ";
+    SaveSsqAlbum(path, album, options);
+    return path;
+}
+
+// ---- Texts ----
+
+namespace {
+
+int64_t Percent(int64_t k, int64_t count) {
+    return count > 0 ? k * 100 / count : 100;
+}
+
+} // namespace
+
+std::string SsqMissingFileQuestion(int64_t k, const std::string& path) {
+    return "Slideshow source file " + std::to_string(k) + " is missing." + "\n\n" + path + "\n\n" +
+           "If source file is on removable media (e.g. CDROM)," + "\n" +
+           "insert appropriate media then try loading again." + "\n" +
+           "Try to load remaining SSQ script?";
+}
+
+std::string SsqDecodingTitle(int64_t count) {
+    return "Decoding SSQ file with " + std::to_string(count) + " slides ... ";
+}
+
+std::string SsqEncodingTitle(int64_t count) {
+    return "Encoding SSQ file with " + std::to_string(count) + " slides ... ";
+}
+
+std::string SsqRestoredStatus(int64_t k, int64_t count, int64_t elapsedMs) {
+    std::string text = std::to_string(k) + " slide(s) restored. (" +
+                       std::to_string(Percent(k, count)) + "%)  ... ";
+    // From 1.2 s on, elapsedMs / 600 is at least 2.
+    if (elapsedMs >= 1200) text += "Slides/min: " + std::to_string(k * 100 / (elapsedMs / 600));
+    return text;
+}
+
+std::string SsqAddedStatus(int64_t k, int64_t count) {
+    return std::to_string(k) + " files added. (" + std::to_string(Percent(k, count)) + "%)";
+}
+
+std::string SsqSaveNameProblem(std::string_view path) {
+    if (path.find_first_of(",[]") == std::string_view::npos) return "";
+    return "Filename must NOT contain \", [ ] \" characters.";
+}
+
+std::string SsqManySlidesQuestion(int64_t count) {
+    return "You have " + std::to_string(count) + " slides." + "\n\n" +
+           "Although Slide Albums can contain up to a MILLION slides,\n32000 slides is "
+           "recommended limit for SSQ slideshows.\nDecoding this script without linked data "
+           "files may be\ntime consuming. If you are primarily using the Slide Album\nfor its "
+           "database functions, use BXC format instead.\n\nContinue?" +
+           "\n\n" + "[Ignore] avoids this dialog (for experts).";
 }
 
 std::vector<std::string> AlbumDirectory(const TSlideAlbum& album) {
@@ -372,13 +455,14 @@ TAlbumLoad LoadSsqAlbum(std::string_view text, bool catalog, const TAlbumLoadOpt
         album.directories.Add(folder);
     std::optional<int32_t> rootEntry;
 
-    // Room for twice the slides, as far as the text can hold them: a slide
-    // takes at least its "[k]" line.
+    // Room for twice the slides, but never for more than the text can hold:
+    // a slide that becomes a record takes at least "[k]", "F=" and a name
+    // on two lines, 8 bytes.
     const int64_t count = header.count;
     const size_t room =
-        size_t(std::min<int64_t>(std::max<int64_t>(count, 0), int64_t(text.size() / 3) + 1));
+        size_t(std::min<int64_t>(2 * std::max<int64_t>(count, 0), int64_t(text.size() / 8) + 1));
     try {
-        album.records.reserve(std::min(room * 2, MaxAlbumSlides));
+        album.records.reserve(std::min(room, MaxAlbumSlides));
         album.names.Reserve(room, 0);
     } catch (const std::bad_alloc&) {
         throw ELumoraError("Not enough available memory.\nClose open applications, then try "
@@ -445,6 +529,10 @@ TAlbumLoad LoadSsqAlbum(std::string_view text, bool catalog, const TAlbumLoadOpt
 bool SaveSsqAlbum(const std::string& path, const TSlideAlbum& album,
                   const TAlbumSaveOptions& options) {
     const int64_t count = int64_t(album.records.size());
+    // What the loader would refuse is not written.
+    for (const SlideRecord& r : album.records)
+        if (!RecordFits(r, album))
+            throw ELumoraError("The album refers to a name, folder or caption it does not hold.");
     SsqScriptText head;
     head.screenW = options.screenW;
     head.screenH = options.screenH;

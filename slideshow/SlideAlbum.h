@@ -75,8 +75,10 @@ inline constexpr const char* SsqDataSuffixes[5] = {"._n_", "._v_", "._r_", "._d_
 // Whether path names a slide catalog (".bxc", any case).
 bool IsSlideCatalogPath(std::string_view path);
 
-// The data files of the script or catalog at scriptPath: its file name with
-// the extension plus each suffix, in dataFolder (which ends in "/").
+// The data files of the script or catalog at scriptPath, in dataFolder
+// (which ends in "/"): its file name with the extension, a dot and the
+// CRC-32 of its folder's absolute path in eight hexadecimal digits, and each
+// suffix ("/home/ann/trip.ssq" gives "trip.ssq.0A1B2C3D._n_" and so on).
 TSsqDataPaths SsqDataPaths(const std::string& scriptPath, const std::string& dataFolder);
 
 // Reads the five files as an album of slideCount slides. Throws
@@ -157,6 +159,34 @@ struct TAlbumSaveOptions {
 // Returns false when cancelled; throws on failure.
 bool SaveSsqAlbum(const std::string& path, const TSlideAlbum& album,
                   const TAlbumSaveOptions& options);
+
+// ---- What the slide list editor says while it loads and saves ----
+
+// The question asked about the first missing file of a script (OK/Cancel).
+std::string SsqMissingFileQuestion(int64_t k, const std::string& path);
+// Progress window titles.
+std::string SsqDecodingTitle(int64_t count);
+std::string SsqEncodingTitle(int64_t count);
+// Status while decoding slide k of count: the slides restored and the whole
+// percent, and once at least 1.2 s have passed the rate in slides a minute.
+std::string SsqRestoredStatus(int64_t k, int64_t count, int64_t elapsedMs);
+// Status while encoding slide k of count.
+std::string SsqAddedStatus(int64_t k, int64_t count);
+// The warning for a save path holding ",", "[" or "]" (which a script
+// cannot store), "" when the path is fine.
+std::string SsqSaveNameProblem(std::string_view path);
+// Scripts of more slides than this are slow to decode without their data
+// files; saving one asks SsqManySlidesQuestion first (Yes/No/Ignore).
+inline constexpr int64_t SsqRecommendedSlides = 32000;
+std::string SsqManySlidesQuestion(int64_t count);
+
+// The slide list editor's Run command: the album as the test script
+// "Lumora 6.71_Test.SSQ" in the application folder (RUN is startSlide, the
+// "@" lines are empty, no data files), and the empty scratch file
+// "Lumora 6.71.tmp" in its data folder. Returns the script's path; throws on
+// failure.
+std::string WriteSsqTestScript(const TSlideAlbum& album, int startSlide, int screenW = 0,
+                               int screenH = 0);
 
 // The album's folder list for the directory section.
 std::vector<std::string> AlbumDirectory(const TSlideAlbum& album);

@@ -10,6 +10,9 @@
 // an entry into a local folder path. Scripts written here store local folders
 // ("/home/ann/pics/") with their case kept, and MapSsqFolder leaves those as
 // they are, so a script written here decodes and re-encodes byte for byte.
+// Case and drive are never changed in what is stored; LocateSsqFolder finds
+// the files of an entry whose folder was renamed in case or moved with the
+// script, without the stored entry changing.
 #pragma once
 
 #include <cstdint>

@@ -132,16 +132,29 @@ template <typename Next> void AddLines(TextBuilder& out, size_t size, Next next)
 class CodePage {
 public:
     CodePage() = default;
-    ~CodePage() { Close(); }
+    ~CodePage() {
+        for (const auto& opened : opened_)
+            if (opened.converter != iconv_t(-1)) ::iconv_close(opened.converter);
+    }
     CodePage(const CodePage&) = delete;
     CodePage& operator=(const CodePage&) = delete;
 
+    // Converters stay open for the document, so a text that switches code
+    // pages back and forth opens each only once.
     void Select(int number) {
         if (number == number_) return;
-        Close();
         number_ = number;
+        for (const auto& opened : opened_)
+            if (opened.number == number) {
+                converter_ = opened.converter;
+                return;
+            }
         const std::string name = CharsetName(number);
-        if (!name.empty()) converter_ = ::iconv_open("UTF-32LE", name.c_str());
+        converter_ = iconv_t(-1);
+        // A document names few code pages; past that many, the rest read as 1252.
+        if (name.empty() || opened_.size() >= 16) return;
+        converter_ = ::iconv_open("UTF-32LE", name.c_str());
+        opened_.push_back({number, converter_});
     }
 
     void Decode(const std::string& bytes, TextBuilder& out) {
@@ -199,11 +212,11 @@ private:
         return {};
     }
 
-    void Close() {
-        if (converter_ != iconv_t(-1)) ::iconv_close(converter_);
-        converter_ = iconv_t(-1);
-    }
-
+    struct Opened {
+        int number;
+        iconv_t converter; // iconv_t(-1) when the C library has none
+    };
+    std::vector<Opened> opened_;
     int number_ = 1252;
     iconv_t converter_ = iconv_t(-1);
 };

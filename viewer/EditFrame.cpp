@@ -79,17 +79,42 @@ bool TEditFrame::Run(const TEditCommand& command, TEditModifiers keys) {
     }
 }
 
-void TEditFrame::Record(const std::string& line) {
-    if (line.empty() || !recording || viewer_.Context().state.suppressRecording) return;
-    recorded_.push_back(line);
-    if (record) record(line);
-}
-
 void TEditFrame::PictureChanged() {
     TViewerDocument& doc = viewer_.Document();
     doc.TakeInfoFromImage();
     doc.ImageModified = true;
     ++doc.ImageVersion;
+}
+
+TFilterDialogRequest TEditFrame::DialogRequest(const TEditCommand& command,
+                                               const TEditSetup& setup) {
+    TFilterDialogRequest request;
+    request.Title = command.Title;
+    TFilterDlgParam& p = request.Param;
+    p.Kind = command.Kind;
+    p.OwnLabels = setup.OwnLabels;
+    for (int i = 0; i < 3; ++i) {
+        // Sliders the command does not use repeat the first.
+        const TEditSlider& s = setup.Sliders[i < setup.SliderCount ? i : 0];
+        p.Slider[size_t(i)] = {s.Min, s.Max, s.Position, s.LargeStep, s.SmallStep};
+        p.MinLabel[size_t(i)] = s.MinLabel;
+        p.MaxLabel[size_t(i)] = s.MaxLabel;
+    }
+    if (!setup.OwnLabels) {
+        request.MinText = setup.Sliders[0].MinLabel;
+        request.MaxText = setup.Sliders[0].MaxLabel;
+    }
+    request.Image = &viewer_.Document().Image();
+    request.State = &session_.State();
+    request.Histogram = &session_.Histogram();
+    request.Recorder = recorder;
+    if (setup.HasColor && command.Op == TEditOp::WhiteBalance)
+        request.Swatch = {true, setup.Color.R, setup.Color.G, setup.Color.B};
+    request.ShowHistogram = [this](const std::string& title, const THistogramSet& series) {
+        if (showHistogram) showHistogram(series, title);
+    };
+    request.ShowHelp = showHelp;
+    return request;
 }
 
 bool TEditFrame::RunFramed(const TEditCommand& command) {
@@ -133,8 +158,11 @@ bool TEditFrame::RunFramed(const TEditCommand& command) {
     if (command.Ask != TEditAsk::None && !playback) {
         const TEditSetup setup = session_.Setup(command, doc.Image());
         int result = DialogCancel;
-        if (command.Ask == TEditAsk::Filter && askFilter) {
-            result = askFilter(command, setup, st);
+        if (command.Ask == TEditAsk::Filter && dialog) {
+            TFilterDialogRequest request = DialogRequest(command, setup);
+            result = dialog->Execute(request);
+            if (result != DialogCancel && command.Op == TEditOp::WhiteBalance && request.Swatch.Set)
+                session_.SetWhite({request.Swatch.R, request.Swatch.G, request.Swatch.B});
         } else if (command.Ask == TEditAsk::Value && askValue) {
             result = askValue(command, setup);
             if (result != DialogCancel) st.V1 = st.V2 = st.V3 = result;
@@ -180,7 +208,7 @@ bool TEditFrame::RunFramed(const TEditCommand& command) {
         }
     }
     // 7. The batch line.
-    Record(out.Recorded);
+    if (!playback) RecordLine(recorder, out.Recorded);
     if (out.Status.empty())
         doc.StatusReady();
     else
@@ -202,10 +230,8 @@ void TEditFrame::RgbInfo() {
     const TDibGraphic& image = TrueColour(viewer_.Document().Image(), copy);
     reportLines_ = RgbInfoLines(image, session_.Histogram());
     // The lines go into the batch script being written, and are shown.
-    for (const std::string& line : reportLines_) {
-        recorded_.push_back(line);
-        if (record) record(line);
-    }
+    for (const std::string& line : reportLines_)
+        RecordLine(recorder, line);
     std::string text;
     for (const std::string& line : reportLines_)
         text += line + "\n";

@@ -10,7 +10,9 @@
 // from V1..V3 as the script left them.
 #pragma once
 
+#include "editing/CommandRecorder.h"
 #include "editing/EditCommands.h"
+#include "editing/FilterDialog.h"
 #include "editing/ImageAnalysis.h"
 #include "platform/DocumentOpener.h"
 #include "platform/Prompts.h"
@@ -41,8 +43,6 @@ public:
     bool Run(const TEditCommand& command, TEditModifiers keys = {});
 
     TEditSession& Session() { return session_; }
-    // The lines the commands recorded, in order (while recording is on).
-    const std::vector<std::string>& Recorded() const { return recorded_; }
 
     // Whether the Image menu's "S&mooth" and "Sharpe&n" submenus show: a
     // picture of at least 16 × 16 pixels and 8 or more bits per pixel.
@@ -51,15 +51,14 @@ public:
     bool EditingEnabled() const;
 
     // ---- what the window supplies ----
-    // The filter dialog: opens with setup for command, leaves the values in
-    // V1..V3 of the state and returns slider 1, or DialogCancel.
-    std::function<int(const TEditCommand& command, const TEditSetup& setup, TEditingState& state)>
-        askFilter;
+    // The filter dialog.
+    FilterDialogRunner* dialog = nullptr;
     // The value dialog: returns the value, or DialogCancel.
     std::function<int(const TEditCommand& command, const TEditSetup& setup)> askValue;
-    // Recording for the batch editor: whether it is on, and the line taker.
-    bool recording = false;
-    std::function<void(const std::string& line)> record;
+    // The batch editor's recorder; null or not recording: nothing is recorded.
+    CommandRecorder* recorder = nullptr;
+    // Opens the help page of a context (the dialog's Help button).
+    std::function<void(int context)> showHelp;
     // Shows the histogram window for the histogram set, titled title.
     std::function<void(const THistogramSet& histogram, const std::string& title)> showHistogram;
     // Opens the written report.
@@ -71,19 +70,18 @@ public:
 
 private:
     bool RunFramed(const TEditCommand& command);
+    TFilterDialogRequest DialogRequest(const TEditCommand& command, const TEditSetup& setup);
     void Histogram();
     void RgbInfo();
     void Analyze(TEditModifiers keys);
     // One report of the current picture; false when its file is missing.
     bool ReportCurrent(bool complexity, TAnalysisReport& report);
     void WriteReport(const std::vector<std::string>& lines);
-    void Record(const std::string& line);
     void PictureChanged();
 
     TViewer& viewer_;
     TEditSession session_;
     platform::IgnorableConfirmation confirmations_;
-    std::vector<std::string> recorded_;
     std::vector<std::string> reportLines_;
 };
 

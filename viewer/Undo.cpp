@@ -74,8 +74,10 @@ void WriteBmpImage(const TDibGraphic& image, TMemoryStream& stream) {
     PutU32(p + 50, 0);
     if (entries) std::memcpy(p + 54, image.Palette().palPalEntry, 4 * entries);
     // Sized once and filled by copying: the pixel bytes are written a single time.
-    stream.Clear();
+    // The stream's memory is reused when it is large enough: a new backup
+    // of a picture of the same size faults no fresh pages in.
     std::vector<uint8_t>& data = stream.Data();
+    data.clear();
     data.reserve(size_t(offset) + imageSize);
     data.insert(data.end(), header, header + offset);
     data.insert(data.end(), image.Bits(), image.Bits() + imageSize);
@@ -192,7 +194,7 @@ bool TUndo::AutoBackUp() {
         return true;
     }
     backupPalette_.reset();
-    backupStream_.Clear();
+    backupStream_.Data().clear(); // the memory stays for the new backup
     backupIsBmp_ = false;
     platform::BusyCursor busy(c.cursor);
     c.doc.MessagePanel = "Creating backup...";

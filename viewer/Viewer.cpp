@@ -41,7 +41,10 @@ bool TViewer::AfterOpen(bool opened) {
 
 bool TViewer::mnuUndoClick() {
     geometry_.SelectHandTool();
-    return undo_.mnuUndoClick();
+    const bool restored = undo_.mnuUndoClick();
+    // The backup may have been read over the shown raster: it is another picture now.
+    if (restored) ++doc_.ImageVersion;
+    return restored;
 }
 
 bool TViewer::ZoomChanged(bool changed) {

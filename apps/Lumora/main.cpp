@@ -1,9 +1,11 @@
 // Lumora: the settings are read before any window exists; while a script
 // slideshow of this program runs, a new start ends at once. Otherwise the
 // viewer window opens on the file the command line names (all parameters
-// joined with blanks into one path) and the event loop runs.
+// joined with blanks into one path), the explorer window opens second, and
+// the event loop runs.
 #include "StartupProbe.h"
 
+#include "explorer/ui/FileForm.h"
 #include "platform/FileSettingsStore.h"
 #include "platform/RunningMarker.h"
 #include "viewer/LibraryImaging.h"
@@ -13,6 +15,8 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,5 +37,35 @@ int main(int argc, char** argv) {
     TWebForm form(settings, store, marker, library, parameters);
     StartupProbe::InstallIfRequested(form);
     form.show();
+
+    // The explorer hands files to the viewer: one opens there, several
+    // become its bookmark list. The start-up probe times the viewer alone.
+    std::unique_ptr<TFileForm> explorer;
+    if (!std::getenv("LUMORA_STARTUP_PROBE")) {
+        ViewerLink link;
+        link.show = [&form] {
+            form.show();
+            form.raise();
+            form.activateWindow();
+        };
+        link.open = [&form](const std::string& path) {
+            form.Viewer().DragOpen(path);
+            form.Refresh();
+            form.show();
+            form.raise();
+            form.activateWindow();
+            return form.Viewer().Document().CurrentFile == path;
+        };
+        link.bookmarkCount = [&form] { return form.Viewer().Bookmarks().Count(); };
+        link.addBookmarks = [&form](const std::vector<std::string>& paths, bool clearFirst) {
+            if (clearFirst) form.Viewer().Bookmarks().Clear();
+            if (!paths.empty()) form.Viewer().Bookmarks().InsertAfterCurrent(paths);
+            form.Refresh();
+        };
+        explorer = std::make_unique<TFileForm>(settings, store, std::move(link));
+        explorer->show();
+        // A picture named on the command line keeps the viewer in front.
+        if (!parameters.empty()) form.raise();
+    }
     return app.exec();
 }

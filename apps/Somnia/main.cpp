@@ -2,25 +2,21 @@
 // gives it the message boxes and the file dialog. Qt starts only when one of
 // them is shown, so the usual run (open the script and end) needs no window.
 #include "screensaver/DesktopOpen.h"
+#include "screensaver/DisplayProbe.h"
 #include "screensaver/ScreenSaver.h"
 #include "screensaver/ShowMarker.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
-
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
 
 class QtDesktop : public somnia::Desktop {
 public:
@@ -47,10 +43,11 @@ public:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setNameFilters({"SSQ (Slide Sequence Slideshow) (*.ssq)", "*.* (All files) (*)"});
         dialog.setDefaultSuffix("ssq");
+        // The stored script, or the folder it was in when it has gone.
         const QFileInfo stored(QString::fromStdString(current));
-        if (!current.empty() && stored.exists()) {
+        if (!current.empty() && stored.absoluteDir().exists()) {
             dialog.setDirectory(stored.absolutePath());
-            dialog.selectFile(stored.fileName());
+            if (stored.exists()) dialog.selectFile(stored.fileName());
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
@@ -69,7 +66,7 @@ public:
 
 private:
     bool StartGui() {
-        if (!app_ && HasDisplay()) {
+        if (!app_ && somnia::CanShowWindows()) {
             app_ = std::make_unique<QApplication>(argc_, argv_);
             QApplication::setApplicationName("Somnia");
         }

@@ -62,6 +62,13 @@ const CommandHelp Commands[] = {
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},
+    {"ls", "ls DIR [--sort name|size|date|type|family] [--desc] [--dimensions]",
+     "      Lists DIR as the explorer does (no hidden or empty files, none written in\n"
+     "      the last 2 seconds; folders first by name): one line per item, NAME, size\n"
+     "      in bytes (DIR for folders) and date, tab-separated; --dimensions adds\n"
+     "      WIDTHxHEIGHT(BITS) of pictures from their headers, else the extension.\n"
+     "      Names show control bytes as \\n, \\t, \\xHH and a backslash as \\\\.\n"
+     "      --desc reverses the order (family always sorts ascending).\n"},
     {"dialog-record", "dialog-record KIND P1 P2 P3 [--start S1 S2 S3]",
      "      Prints the batch line the filter dialog of kind KIND records when Apply is\n"
      "      pressed with its sliders at P1 P2 P3 (started at S1 S2 S3; default the final\n"
@@ -78,6 +85,14 @@ const CommandHelp Commands[] = {
      "      (one path per line) with every default and its five linked data files in the\n"
      "      data folder; --test writes a test script without them; --screen WxH is the\n"
      "      screen size recorded in the header (0x0 when not given).\n"},
+    {"thumbs", "thumbs DIR [--size CODE] [--color RRGGBB] [--jobs N] | thumbs --key FILE [--size CODE]"
+               " [--color RRGGBB]",
+     "      Fills the explorer's thumbnail cache for the files of DIR and prints one line\n"
+     "      per item, \"NAME state=STATE path=PICTURE [dims=WxH(BITS)] [reason=...]\", then\n"
+     "      \"items=N folders=F done=D made=M too-large=T failed=X\" (exit 1 when one failed).\n"
+     "      --key: the names of FILE's picture, \"config=NAME folder=KEY item=KEY path=PATH\".\n"
+     "      --size CODE 1..8 (3 is 120 x 90) and --color RRGGBB (the background) default\n"
+     "      to the explorer's settings; --jobs N makes pictures on N threads.\n"},
     {"fx",
      "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
      " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",

@@ -10,6 +10,8 @@
 #include "ShowCommands.h"
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
+#include "ExplorerCommands.h"
+#include "ThumbCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
 #include "viewer/HeadlessRoutes.h"
@@ -219,6 +221,8 @@ int main(int argc, char** argv) {
     if (command == "info") return Info(args);
     if (command == "convert") return Convert(args);
     if (command == "ssq") return cli::SsqCommand(args);
+    if (command == "ls") return cli::LsCommand(args);
+    if (command == "thumbs") return cli::ThumbsCommand(args);
     if (command == "dialog-record") return cli::DialogRecord(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);

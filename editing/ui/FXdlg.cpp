@@ -121,7 +121,7 @@ void TFXdlg::BuildControls() {
     PanelColor = new QLabel("Color Base", this);
     PanelColor->setObjectName("PanelColor");
     PanelColor->setAlignment(Qt::AlignCenter);
-    PanelColor->setMinimumSize(150, 24);
+    PanelColor->setMinimumSize(190, 24);
     PanelColor->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* grid = new QGridLayout;
     static const char* suffix[3] = {"", "2", "3"};
@@ -155,6 +155,7 @@ void TFXdlg::BuildControls() {
                 [this, i](int v) { SliderMoved(i, v); });
         connect(EditCustom[i], &QLineEdit::editingFinished, this, [this, i] { EditCommitted(i); });
     }
+    grid->setColumnStretch(2, 1);
     if (info.SwatchBesideSlider3) grid->addWidget(PanelColor, 2, 5);
     top->addLayout(grid);
 
@@ -194,6 +195,7 @@ void TFXdlg::BuildControls() {
     jpg->addWidget(chkProgressive, 1, 0);
     jpg->addWidget(chkSubSample, 1, 1);
     jpg->addWidget(smoothing, 2, 0, 1, 4);
+    jpg->setColumnStretch(1, 1);
     GroupJPG->setVisible(model_.Wizard());
     connect(ScrollBarJPG, &QScrollBar::valueChanged, this, [this](int v) {
         model_.WizardSettings().Factor = v;
@@ -392,6 +394,13 @@ void TFXdlg::reject() {
     previewTimer_->stop();
     result_ = model_.Cancel();
     QDialog::reject();
+}
+
+void TFXdlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // A larger preview box shows more of the picture.
+    UpdateViewport();
+    if (!model_.Wizard() && model_.ApplyEnabled()) SchedulePreview();
 }
 
 int TFXdlg::Run() {

@@ -21,6 +21,7 @@ class QScrollArea;
 class QScrollBar;
 class QTimer;
 class QGroupBox;
+class QResizeEvent;
 
 namespace lumora {
 
@@ -71,6 +72,7 @@ public slots:
 
 protected:
     void reject() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildControls();

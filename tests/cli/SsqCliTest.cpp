@@ -111,8 +111,10 @@ TEST(SsqCli, WriteKeepsTheAlbumInLinkedDataFilesThatAlbumReads) {
         const RunResult w = RunCli(dir, {"ssq", "write", dir.File("list.txt"), dir.File(name)});
         ASSERT_EQ(w.exitCode, 0) << w.err;
         const std::string text = ReadText(dir.File(name));
-        const std::string records = dir.File("home/data/" + name + "._d_");
-        EXPECT_NE(text.find("@D=" + records + "\r\n"), std::string::npos) << text;
+        const size_t at = text.find("@D=" + dir.File("home/data/" + name + "."));
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string records = text.substr(at + 3, text.find("\r\n", at) - at - 3);
+        EXPECT_EQ(records.substr(records.size() - 4), "._d_");
         EXPECT_EQ(test::ReadFileBytes(records).size(), 2u * 136);
         EXPECT_EQ(text.find("[1]") == std::string::npos, name == "show.bxc");
 
@@ -125,13 +127,19 @@ TEST(SsqCli, WriteKeepsTheAlbumInLinkedDataFilesThatAlbumReads) {
     }
     // Without its data files the script is decoded, and the missing picture
     // is named and left out.
-    std::filesystem::remove(dir.File("home/data/show.ssq._v_"));
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("home/data")))
+        if (e.path().string().find("show.ssq.") != std::string::npos &&
+            e.path().string().ends_with("._v_"))
+            std::filesystem::remove(e.path());
     const RunResult a = RunCli(dir, {"ssq", "album", dir.File("show.ssq")});
     EXPECT_EQ(a.exitCode, 0) << a.err;
     EXPECT_EQ(a.out.substr(0, 21), "count=1 source=script");
     EXPECT_NE(a.err.find("slide 2 is missing (" + dir.File("Gone.PNG") + ")"), std::string::npos)
         << a.err;
-    std::filesystem::remove(dir.File("home/data/show.bxc._c_"));
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("home/data")))
+        if (e.path().string().find("show.bxc.") != std::string::npos &&
+            e.path().string().ends_with("._c_"))
+            std::filesystem::remove(e.path());
     const RunResult c = RunCli(dir, {"ssq", "album", dir.File("show.bxc")});
     EXPECT_EQ(c.exitCode, 1);
     EXPECT_NE(c.err.find("Catalog data files are missing."), std::string::npos) << c.err;

@@ -1,7 +1,6 @@
 #include "editing/JpegWizard.h"
 #include "FilterTestImages.h"
 #include "editing/FilterDialogModel.h"
-#include "platform/FileSettingsStore.h"
 #include "platform/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 
@@ -15,42 +14,6 @@ namespace {
 using test::FromBytes;
 using test::PhotoLikeBytes;
 using test::ToBytes;
-
-constexpr const char* Key = "Software\\Tessaly\\Brix Explorer";
-
-TEST(JpegWizardRecord, LayoutDefaultsAndHostileValues) {
-    TJpegWizardSettings s;
-    s.Progressive = true;
-    s.Smoothing = jsClean;
-    s.Strength = 200;
-    s.Factor = 255;
-    const auto r = EncodeJpegWizardRecord(s);
-    EXPECT_EQ(std::vector<uint8_t>(r.begin(), r.end()),
-              (std::vector<uint8_t>{1, 0, 1, 1, 2, 0, 0, 0, 200, 0, 0, 0, 255, 0, 0, 0}));
-
-    test::TempDir dir;
-    platform::FileSettingsStore store(dir.Path());
-    TJpegWizardSettings loaded;
-    LoadJpegWizardSettings(loaded, store);
-    EXPECT_TRUE(loaded.Loaded);
-    EXPECT_EQ(std::tuple(loaded.Progressive, loaded.Subsample, loaded.Smoothing, loaded.Strength,
-                         loaded.Factor),
-              std::tuple(false, false, int(jsStandard), 0, 48));
-    SaveJpegWizardSettings(s, store);
-    TJpegWizardSettings again;
-    LoadJpegWizardSettings(again, store);
-    EXPECT_EQ(std::tuple(again.Progressive, again.Subsample, again.Smoothing, again.Strength,
-                         again.Factor),
-              std::tuple(true, false, int(jsClean), 200, 255));
-
-    // A record of the wrong size gives the defaults; a bad field its own default.
-    EXPECT_EQ(DecodeJpegWizardRecord({1, 1, 1, 1}).Factor, 48);
-    EXPECT_FALSE(DecodeJpegWizardRecord(std::vector<uint8_t>(17, 1)).Progressive);
-    const TJpegWizardSettings bad =
-        DecodeJpegWizardRecord({7, 1, 1, 1, 9, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(std::tuple(bad.Progressive, bad.Subsample, bad.Smoothing, bad.Strength, bad.Factor),
-              std::tuple(false, true, int(jsStandard), 0, 48));
-}
 
 TEST(JpegWizardTexts, SizeAndRatio) {
     EXPECT_EQ(JpegFileSizeText(12345), "File size: 12345 bytes");
@@ -79,7 +42,6 @@ struct JpegWizardDialog : ::testing::Test {
     TFilterDialogRequest request;
 
     JpegWizardDialog() {
-        settings.Loaded = true;
         request.Param.Kind = KindJpegWizard;
         request.Param.Slider[0] = {0, 255, 0, 16, 1};
         request.Title = "JPEG Compression Wizard";

@@ -49,6 +49,8 @@ TEST_F(ListingTest, TakesOnlyVisibleFinishedFilesWithDataAndFoldersFirst) {
 
 TEST_F(ListingTest, TextsOfTheColumns) {
     FileEntry e;
+    e.SetSize(50);
+    EXPECT_EQ(SizeText(e), "             50");
     e.SetSize(1234567);
     EXPECT_EQ(SizeText(e), "         1234567");
     e.SetSize(12345678901234567ull);

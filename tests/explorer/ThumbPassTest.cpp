@@ -152,15 +152,21 @@ TEST(ThumbPass, WorkerThreadsWriteTheSameCacheAsIdleSteps) {
 TEST(ThumbPass, VisibleItemsComeFirst) {
     PhotoFolder folder(8);
     ThumbCache cache = PreparedCache(folder.dir.File("data"), folder.pics);
+    // Record numbers differ from list positions, as in a sorted list.
+    for (auto& item : folder.items)
+        item.index = 100 + 2 * item.index;
     std::vector<int> order;
     ThumbPass pass(cache);
     pass.Start(folder.items, [&](const ThumbWorkResult& r) { order.push_back(r.index); });
-    pass.Prioritize(6, 8);
+    pass.Prioritize(6, 8); // positions, as the view's rows
     pass.StartThreads(1);
     pass.Wait();
     ASSERT_EQ(order.size(), 9u);
-    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{6, 7, 8}));
-    EXPECT_EQ(order[3], 1);
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3),
+              (std::vector<int>{112, 114, 116}));
+    EXPECT_EQ(order[3], 102);
+    EXPECT_EQ(pass.Items()[7].state, tsDone);
+    EXPECT_EQ(pass.Items()[0].state, tsFolder);
 }
 
 TEST(ThumbPass, StopKeepsWhatWasMadeAndResumeFinishes) {

@@ -49,3 +49,26 @@ TEST(VolumeInfo, FreeSpace) {
     EXPECT_EQ(FreeDiskSpace("/no/such/folder"), -1);
     EXPECT_EQ(FreeDiskSpace(""), -1);
 }
+
+TEST(VolumeInfo, MountedVolumesKeepRealFileSystemsOnly) {
+    test::TempDir dir;
+    const std::string info = "22 1 0:21 / /proc rw - proc proc rw\n"
+                             "25 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                             "30 25 8:17 / /media/My\\040Photos rw shared:5 - vfat /dev/sdb1 rw\n"
+                             "31 25 0:40 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                             "32 25 8:33 / /run/media/anna/CARD rw - exfat /dev/sdc1 rw\n"
+                             "33 25 8:34 / /run/docker rw - ext4 /dev/sdc2 rw\n"
+                             "34 25 0:50 / /home rw - btrfs /dev/sda2 rw\n"
+                             "35 25 0:50 / /home rw - btrfs /dev/sda2 rw\n"
+                             "garbage line without fields\n"
+                             "36 25 0:51 / /mnt/x rw no-dash-here ext4\n";
+    test::WriteFileBytes(dir.File("mountinfo"), std::vector<uint8_t>(info.begin(), info.end()));
+    std::vector<platform::MountedVolume> volumes = platform::MountedVolumes(dir.File("mountinfo"));
+    std::vector<std::string> points;
+    for (const auto& v : volumes)
+        points.push_back(v.mountPoint);
+    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/My Photos/", "/run/media/anna/CARD/",
+                                                "/home/"}));
+    EXPECT_EQ(volumes[1].fileSystem, "vfat");
+    EXPECT_EQ(platform::MountedVolumes(dir.File("missing")).size(), 1u);
+}

@@ -3,6 +3,7 @@
 // same picture: the recorded script repeats what the user did.
 #include "editing/CorrectionTestImages.h"
 #include "editing/EditCommands.h"
+#include "editing/FilterDialogModel.h"
 #include "publish/BatchCommands.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,14 @@ TEST(EditCommandReplay, RecordedLineRepeatsTheCommand) {
         TEditSession session(state, hist);
         Duplicate(*Other(), state);
         auto viewed = Photo();
-        session.Setup(*command, *viewed);
+        const TEditSetup setup = session.Setup(*command, *viewed);
+        // The dialog records what the table says, or nothing for commands
+        // that record themselves.
+        if (command->Ask == TEditAsk::Filter) {
+            const std::array<int, 3> starts = {setup.Sliders[0].Position, setup.Sliders[1].Position,
+                                               setup.Sliders[2].Position};
+            EXPECT_EQ(FilterCommandText(command->Kind, {c.V1, c.V2, c.V3}, starts), c.DialogLine);
+        }
         state.V1 = c.V1;
         state.V2 = c.V2;
         state.V3 = c.V3;
@@ -159,6 +167,9 @@ TEST(EditCommandReplay, MapCommandsReplayRelativeToThePicture) {
         state.V1 = setup.Sliders[0].Position + 12;
         state.V2 = setup.Sliders[1].Position - 5;
         session.Apply(command, *viewed);
+        EXPECT_EQ(FilterCommandText(command.Kind, {state.V1, state.V2, 0},
+                                    {setup.Sliders[0].Position, setup.Sliders[1].Position, 0}),
+                  std::string(m.Word) + "=12,-5");
 
         TBatchSession batch;
         auto replayed = Photo();

@@ -1,6 +1,7 @@
 #include "slideshow/SlideAlbum.h"
 
 #include "common/Stream.h"
+#include "platform/AppFolders.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,9 @@ TEST(SlideAlbum, ScriptToAlbumToDataFilesAndBackIsLossless) {
     EXPECT_EQ(album.FileName(cd), "CD Track 4.CDA");
     EXPECT_EQ(cd.effect, 4);
     EXPECT_EQ(cd.colour, -1);
+    EXPECT_NE(cd.dosDateTime, 0u); // today, at no time of day
+    EXPECT_EQ(cd.dosDateTime & 0xFFFF, 0u);
+    EXPECT_EQ(cd.timeOfDayMs, 0);
     EXPECT_EQ(album.records[3].zoom, -1);  // audio: no picture properties
     EXPECT_EQ(album.records[4].gamma, -1); // other: no gamma
     EXPECT_EQ(album.records[4].zoom, 80);
@@ -242,6 +246,26 @@ TEST(SlideAlbum, CatalogsKeepTheirSlidesOnlyInTheDataFiles) {
                                              paths[1] + "\n" + paths[2] + "\n" + paths[3] + "\n" +
                                              paths[4]);
     }
+}
+
+TEST(SlideAlbum, AlbumsOfOneNameInTwoFoldersKeepTheirOwnDataFiles) {
+    test::TempDir dir;
+    const std::string data = dir.File("data") + "/";
+    std::filesystem::create_directories(dir.File("a"));
+    std::filesystem::create_directories(dir.File("b"));
+    TSlideAlbum first = LoadSsqAlbum(Foreign, false, AllPresent()).album;
+    TSlideAlbum second = first;
+    second.records.pop_back();
+    TAlbumSaveOptions save;
+    save.catalog = true;
+    save.dataFolder = data;
+    ASSERT_TRUE(SaveSsqAlbum(dir.File("a/album.bxc"), first, save));
+    ASSERT_TRUE(SaveSsqAlbum(dir.File("b/album.bxc"), second, save));
+    EXPECT_EQ(LoadSsqAlbum(ReadText(dir.File("a/album.bxc")), true).album.records, first.records);
+    EXPECT_EQ(LoadSsqAlbum(ReadText(dir.File("b/album.bxc")), true).album.records, second.records);
+    const std::string name = SsqDataPaths(dir.File("a/album.bxc"), data)[3];
+    EXPECT_EQ(name.substr(0, data.size() + 10), data + "album.bxc.");
+    EXPECT_EQ(name.substr(name.size() - 4), "._d_");
 }
 
 TEST(SlideAlbum, UnsoundDataFilesAreRefusedWithoutCostingMemory) {
@@ -378,6 +402,11 @@ TEST(SlideAlbum, AFailedOrCancelledSaveLeavesTheEarlierFilesIntact) {
     EXPECT_GT(calls, 1);
     save.progress = nullptr;
 
+    // An album whose records name lines it does not hold is not written.
+    TSlideAlbum unsound = changed;
+    unsound.records[2].nameIndex = int32_t(unsound.names.Size());
+    EXPECT_THROW(SaveSsqAlbum(script, unsound, save), ELumoraError);
+
     // The comments file cannot be replaced: the records and names written
     // before it and the script after it stay as they were too.
     ::chmod(paths[4].c_str(), 0444);
@@ -431,6 +460,42 @@ TEST(SlideAlbum, MissingFilesAreAskedAboutOnceAndLeftOut) {
     ASSERT_EQ(root.directories.Size(), 2u);
     EXPECT_EQ(root.directories[1], "c:\\");
     EXPECT_EQ(root.records[0].directoryIndex, 1);
+}
+
+TEST(SlideAlbum, TestScriptsStartWhereAskedAndHaveNoDataFiles) {
+    const TSlideAlbum album = LoadSsqAlbum(Foreign, false, AllPresent()).album;
+    const std::string path = WriteSsqTestScript(album, 3, 1024, 768);
+    EXPECT_EQ(path, platform::AppFolders::ApplicationFolder() + "Lumora 6.71_Test.SSQ");
+    std::string expected = Foreign;
+    expected.replace(expected.find("800"), 3, "1024");
+    expected.replace(expected.find("600"), 3, "768");
+    expected.replace(expected.find("RUN=1"), 5, "RUN=3");
+    EXPECT_EQ(ReadText(path), expected);
+    const std::string data = platform::AppFolders::DataFolder();
+    EXPECT_TRUE(test::ReadFileBytes(data + "Lumora 6.71.tmp").empty());
+    for (const std::string& name : FolderEntries(data))
+        EXPECT_EQ(name.find("_Test.SSQ"), std::string::npos) << name;
+}
+
+TEST(SlideAlbum, EditorTextsCarryTheirNumbers) {
+    EXPECT_EQ(SsqMissingFileQuestion(3, "/p/a.jpg"),
+              "Slideshow source file 3 is missing.\n\n/p/a.jpg\n\nIf source file is on removable "
+              "media (e.g. CDROM),\ninsert appropriate media then try loading again.\nTry to "
+              "load remaining SSQ script?");
+    EXPECT_EQ(SsqDecodingTitle(40000), "Decoding SSQ file with 40000 slides ... ");
+    EXPECT_EQ(SsqEncodingTitle(7), "Encoding SSQ file with 7 slides ... ");
+    // No rate before 1.2 s; then k × 100 / (ms / 600) in whole numbers.
+    EXPECT_EQ(SsqRestoredStatus(50, 200, 1199), "50 slide(s) restored. (25%)  ... ");
+    EXPECT_EQ(SsqRestoredStatus(50, 200, 1799),
+              "50 slide(s) restored. (25%)  ... Slides/min: 2500");
+    EXPECT_EQ(SsqAddedStatus(3, 7), "3 files added. (42%)");
+    EXPECT_EQ(SsqSaveNameProblem("/home/ann/trip.ssq"), "");
+    for (const char* bad : {"/p/a,b.ssq", "/p/[x]/t.bxc", "/p/t].ssq"})
+        EXPECT_EQ(SsqSaveNameProblem(bad), "Filename must NOT contain \", [ ] \" characters.")
+            << bad;
+    const std::string many = SsqManySlidesQuestion(40001);
+    EXPECT_EQ(many.substr(0, 23), "You have 40001 slides.\n");
+    EXPECT_EQ(many.substr(many.size() - 44), "\n\n[Ignore] avoids this dialog (for experts).");
 }
 
 TEST(SsqFolders, MovedPicturesAreFoundBesideTheScript) {

@@ -57,6 +57,7 @@ Second\line line\tab end.\par})",
         {"{\\rtf1 one\\\ntwo\\\r\nthree}", {"one", "two", "three"}}, // backslash + line end
         {"{\\rtf1 split\r\nacross\nlines}", {"splitacrosslines"}},
         {R"({\rtf1 x{\*\unknown hidden}{\*\fldinst HYPERLINK "u"}{\fldrslt link}y})", {"xlinky"}},
+        {R"({\rtf1 a{\header x\par y\line}b\par})", {"ab"}}, // breaks in skipped parts too
         {R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}{\header H}A{\footnote F}B})",
          {"AB"}},
         {"{\\rtf1{\\pict\\pngblip\\bin6 {}{}\\\\}A}", {"A"}}, // \bin bytes are never parsed

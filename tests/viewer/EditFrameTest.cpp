@@ -1,6 +1,7 @@
 #include "viewer/EditFrame.h"
 
 #include "ViewerFixture.h"
+#include "editing/ScriptedFilterDialog.h"
 #include "platform/FileSettingsStore.h"
 #include "platform/ManualScheduler.h"
 #include "publish/BatchCommands.h"
@@ -31,13 +32,8 @@ struct EditRun {
     ProgramSettings settings{24};
     std::unique_ptr<TViewer> viewer;
     std::unique_ptr<TEditFrame> frame;
-    // The dialog's answers: the three values, or cancel.
-    struct Answer {
-        bool cancel = false;
-        int v1 = 0, v2 = 0, v3 = 0;
-    };
-    std::vector<Answer> answers;
-    std::vector<std::string> dialogsShown;
+    ScriptedFilterDialog dialog;
+    TLineRecorder recorder;
 
     explicit EditRun(int bits = 24, int width = 48, int height = 40, DisplayInfo display = {}) {
         EXPECT_TRUE(StartProgram(settings, store, marker));
@@ -56,19 +52,14 @@ struct EditRun {
             Doc().TakeInfoFromImage();
         }
         frame = std::make_unique<TEditFrame>(*viewer);
-        frame->recording = true;
-        frame->askFilter = [this](const TEditCommand& c, const TEditSetup&, TEditingState& st) {
-            dialogsShown.push_back(c.Title);
-            EXPECT_FALSE(answers.empty());
-            if (answers.empty()) return DialogCancel;
-            const Answer a = answers.front();
-            answers.erase(answers.begin());
-            if (a.cancel) return DialogCancel;
-            st.V1 = a.v1;
-            st.V2 = a.v2;
-            st.V3 = a.v3;
-            return a.v1;
-        };
+        frame->dialog = &dialog;
+        frame->recorder = &recorder;
+    }
+    std::vector<std::string> DialogTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& shown : dialog.Shown())
+            titles.push_back(shown.Title);
+        return titles;
     }
     TViewerDocument& Doc() { return viewer->Document(); }
     std::vector<uint8_t> Pixels() {
@@ -82,9 +73,10 @@ struct EditRun {
 TEST(EditFrame, CommandChangesThePictureAndUndoTakesItBack) {
     EditRun run;
     const std::vector<uint8_t> before = run.Pixels();
-    run.answers.push_back({false, 60, 140, 220});
+    run.dialog.QueueApply(60, 140, 220);
     ASSERT_TRUE(run.frame->Run("mnuGammaRGB1"));
-    EXPECT_EQ(run.dialogsShown, std::vector<std::string>{"Adjust Gamma (1/100)"});
+    EXPECT_EQ(run.DialogTitles(), std::vector<std::string>{"Adjust Gamma (1/100)"});
+    ASSERT_EQ(run.recorder.Lines(), std::vector<std::string>{"GAMMA=60,140,220"});
     EXPECT_NE(run.Pixels(), before);
     EXPECT_TRUE(run.Doc().ImageModified);
     EXPECT_EQ(run.Doc().MessagePanel, "Ready.");
@@ -95,7 +87,7 @@ TEST(EditFrame, CommandChangesThePictureAndUndoTakesItBack) {
     file.LoadFromFile(run.dir.File("photo.bmp"));
     replayed.Assign(&file);
     TBatchSession batch;
-    ASSERT_EQ(RunEditingLine("GAMMA=60,140,220", replayed, batch), TBatchOutcome::Done);
+    ASSERT_EQ(RunEditingLine(run.recorder.Lines()[0], replayed, batch), TBatchOutcome::Done);
     EXPECT_EQ(0, std::memcmp(replayed.Bits(), run.Doc().Image().Bits(), replayed.ImageSize()));
 
     ASSERT_TRUE(run.viewer->Undo().UndoEnabled());
@@ -105,7 +97,7 @@ TEST(EditFrame, CommandChangesThePictureAndUndoTakesItBack) {
 
     // A command recording itself: the line goes to the recorder.
     ASSERT_TRUE(run.frame->Run("mnuNegative"));
-    EXPECT_EQ(run.frame->Recorded(), std::vector<std::string>{"NEGATIVE"});
+    EXPECT_EQ(run.recorder.Lines().back(), "NEGATIVE");
 }
 
 TEST(EditFrame, CancelLeavesThePictureAsItWas) {
@@ -113,16 +105,16 @@ TEST(EditFrame, CancelLeavesThePictureAsItWas) {
     // brings back the 8-bit picture.
     EditRun run(8);
     const std::vector<uint8_t> before = run.Pixels();
-    run.answers.push_back({true});
+    run.dialog.QueueCancel();
     EXPECT_FALSE(run.frame->Run("mnuGamma1"));
     EXPECT_EQ(run.Doc().Image().BitCount(), 8);
     EXPECT_EQ(run.Doc().ImageDepth, 8);
     EXPECT_EQ(run.Pixels(), before);
-    EXPECT_TRUE(run.frame->Recorded().empty());
+    EXPECT_TRUE(run.recorder.Lines().empty());
 
     // The map family has changed nothing when its dialog opens: Cancel ends
     // without Undo, so the backup stays and Undo still brings it back.
-    run.answers.push_back({true});
+    run.dialog.QueueCancel();
     EXPECT_FALSE(run.frame->Run("mnuStat_Red1"));
     EXPECT_EQ(run.Doc().Image().BitCount(), 24);
     EXPECT_TRUE(run.viewer->Undo().UndoEnabled());
@@ -136,7 +128,7 @@ TEST(EditFrame, PictureTooLargeForTheBackupIsNotTouched) {
     run.viewer->Undo().allocationProbe = [](int64_t bytes) { return bytes / 2; };
     run.prompts.Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok);
     EXPECT_FALSE(run.frame->Run("mnuUnsharpMask1"));
-    EXPECT_TRUE(run.dialogsShown.empty());
+    EXPECT_TRUE(run.dialog.Shown().empty());
     EXPECT_EQ(run.Pixels(), before);
     ASSERT_GE(run.prompts.Shown().size(), 2u);
     EXPECT_NE(run.prompts.Shown()[0].text.find("Free memory is fragmented or running low."),
@@ -174,9 +166,9 @@ TEST(EditFrame, BatchPlaybackUsesTheScriptValues) {
     TEditingState& st = run.viewer->Editing();
     st.V1 = st.V2 = st.V3 = 5;
     ASSERT_TRUE(run.frame->Run("mnuDespeckle1"));
-    EXPECT_TRUE(run.dialogsShown.empty());
+    EXPECT_TRUE(run.dialog.Shown().empty());
     EXPECT_FALSE(run.viewer->Undo().UndoEnabled());
-    EXPECT_TRUE(run.frame->Recorded().empty());
+    EXPECT_TRUE(run.recorder.Lines().empty());
     EXPECT_EQ(run.frame->Session()
                   .Setup(*FindEditCommand("mnuDespeckle1"), run.Doc().Image())
                   .Sliders[0]

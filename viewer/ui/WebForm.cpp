@@ -133,6 +133,7 @@ void TWebForm::BuildMenus() {
         file, "mnuReload", "&Reload", [&v] { v.mnuReloadClick(); }, QKeySequence(Qt::Key_F5));
     AddAction(
         file, "mnuSaveV", "&Save as...", [&v] { v.mnuSaveClick(); }, QKeySequence("Ctrl+S"));
+    AddAction(file, "mnuCompress1", "&Compress", [this] { CompressCommand(); })->setData(48);
     pageMenu_ = file->addMenu("&Page");
     AddAction(pageMenu_, "mnuPageFirst", "&First page", [&v] { v.mnuPageChange(PageFirst); });
     AddAction(pageMenu_, "mnuPagePrevious", "&Previous page",
@@ -466,6 +467,7 @@ void TWebForm::Refresh() {
     enable("mnuCopyTo", list.copyToItem);
     enable("mnuMoveTo", list.moveToItem);
     enable("mnuUnmark", list.unmarkButton);
+    UpdateEditingMenus();
 
     if (doc.ImageVersion != shownVersion_) {
         shownVersion_ = doc.ImageVersion;

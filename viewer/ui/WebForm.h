@@ -30,6 +30,8 @@ namespace lumora {
 
 class TPix;
 struct TGeometryWindow;
+class TEditFrame;
+class TEditingMenus;
 
 class TWebForm : public QMainWindow {
 public:
@@ -53,6 +55,8 @@ public:
     // The top-level menu called objectName; made with caption, before the
     // Tools menu, when it does not exist yet.
     QMenu* TopMenu(const char* objectName, const QString& caption);
+    // The editing commands' frame (EditingMenus.cpp).
+    TEditFrame& EditFrame();
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
@@ -85,6 +89,8 @@ private:
     void BuildEditingMenus();
     void BuildGeometryMenus();
     void BuildSlideshowMenus();
+    // What the editing menus offer for the picture shown.
+    void UpdateEditingMenus();
     void BuildBars();
     // Runs a command of the core, then shows the result.
     void Run(const std::function<void()>& command);
@@ -103,6 +109,8 @@ private:
     void ZoomToCommand();
     void FullScreenCommand();
     void OptionsCommand();
+    // The JPEG compression wizard on the shown picture (CompressMenu.cpp).
+    void CompressCommand();
     void PathBoxEnter();
     void SendKeyToPathBox(PathBoxKey key);
 
@@ -128,6 +136,7 @@ private:
     QMenu* bookmarksMenu_ = nullptr;
     std::vector<QMenu*> topMenus_;
     std::map<std::string, QAction*> actions_;
+    std::shared_ptr<TEditingMenus> editingMenus_;
     // The geometry commands and what they draw and ask with (GeometryMenus.cpp).
     std::shared_ptr<TGeometryWindow> geometry_;
 

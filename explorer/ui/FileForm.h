@@ -1,0 +1,156 @@
+// TFileForm: the explorer window. The folder tree on the left, the path box
+// with the drive list and the history buttons on top, the list in one of five
+// views on the right, the status bar below. Every command goes to the
+// explorer core (TExplorer); the window shows what the core holds, watches
+// the folder with inotify and runs the thumbnail pass for the thumbnail view.
+#pragma once
+
+#include "explorer/Explorer.h"
+#include "explorer/ThumbCache.h"
+#include "explorer/ThumbPass.h"
+#include "platform/qt/QtOpener.h"
+#include "platform/qt/QtPrompts.h"
+#include "platform/qt/QtScheduler.h"
+
+#include <QFileSystemWatcher>
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAbstractItemView;
+class QItemSelectionModel;
+
+namespace lumora {
+
+class FileListModel;
+class ProgramSettings;
+namespace platform {
+class SettingsStore;
+}
+
+// What the explorer needs of the viewer window; Lumora's main wires these.
+struct ViewerLink {
+    std::function<void()> show;
+    std::function<bool(const std::string& path)> open;
+    std::function<size_t()> bookmarkCount;
+    std::function<void(const std::vector<std::string>& paths, bool clearFirst)> addBookmarks;
+};
+
+class TFileForm : public QMainWindow, private ExplorerHost {
+public:
+    enum ViewStyle {
+        vsList = 0,
+        vsSmallIcons = 1,
+        vsDetails = 2,
+        vsLargeIcons = 3,
+        vsThumbnails = 4
+    };
+
+    TFileForm(ProgramSettings& settings, platform::SettingsStore& store, ViewerLink viewer,
+              QWidget* parent = nullptr);
+    ~TFileForm() override;
+
+    TExplorer& Explorer() { return *explorer_; }
+    FileListModel& Model() { return *model_; }
+    // The command called name ("mnuOpen", "mnuDelete", ...); null when unknown.
+    QAction* Action(const std::string& name) const;
+    QLabel* StatusPanel(int index) const;
+    QAbstractItemView* CurrentView() const;
+    QTreeWidget* Tree() const { return tree_; }
+    QComboBox* PathBox() const { return pathBox_; }
+    // Replaces the prompts (tests answer from a queue).
+    void SetPrompts(platform::Prompts* prompts);
+
+    void SetViewStyle(int style);
+    int ViewStyleShown() const { return style_; }
+    // The selected records in list order.
+    std::vector<uint32_t> Selection() const;
+    // Selects the item called name (and makes it current).
+    bool SelectName(const std::string& name);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class QtWatch;
+
+    // ExplorerHost
+    void ShowViewer() override;
+    bool OpenInViewer(const std::string& path) override;
+    size_t BookmarkCount() const override;
+    void AddToBookmarks(const std::vector<std::string>& paths, bool clearFirst) override;
+    void OpenSlideEditor(const std::string& path) override;
+    void OpenBatchEditor(const std::string& path) override;
+    void OpenZip(const std::string& path, bool add) override;
+    void BatchRename(const std::vector<std::string>& paths, bool addExtension) override;
+    void StopThumbnails() override;
+    void ResumeThumbnails() override;
+
+    QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption,
+                       std::function<void()> command, const QKeySequence& shortcut = {});
+    void BuildMenus();
+    void BuildBars();
+    void BuildViews();
+    void ShowList();
+    void ShowFolder();
+    void UpdateStatus();
+    void EditFocusedName();
+    void OpenCurrent();
+    void ChangeFolderTo(const std::string& path);
+    // The tree: roots, lazy children, the node of the current folder.
+    void BuildTreeRoots();
+    void FillChildren(QTreeWidgetItem* item);
+    void SelectTreeFolder(const std::string& folder);
+    void RefreshTreeNode(const std::string& folder);
+    void FillDriveList();
+    // Thumbnails.
+    void StartThumbnails();
+    void PrioritizeVisible();
+    QPixmap ThumbnailOf(uint32_t record);
+    void OnThumbResult(const ThumbWorkResult& result);
+
+    ProgramSettings& settings_;
+    platform::SettingsStore& store_;
+    ViewerLink viewer_;
+    platform::QtPrompts qtPrompts_;
+    platform::Prompts* prompts_ = &qtPrompts_;
+    platform::QtScheduler scheduler_;
+    platform::QtOpener opener_;
+    std::unique_ptr<QtWatch> watch_;
+    std::unique_ptr<TExplorer> explorer_;
+    FileListModel* model_ = nullptr;
+    ThumbCache cache_;
+    std::unique_ptr<ThumbPass> pass_;
+    QHash<uint32_t, QPixmap> pixmaps_;
+    std::map<int, QPixmap> placeholders_;
+
+    QTreeWidget* tree_ = nullptr;
+    QComboBox* pathBox_ = nullptr;
+    QComboBox* driveBox_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QListView* listView_ = nullptr;
+    QTreeView* detailsView_ = nullptr;
+    QItemSelectionModel* selection_ = nullptr;
+    QLabel* panels_[4] = {};
+    QActionGroup* viewGroup_ = nullptr;
+    std::map<std::string, QAction*> actions_;
+    int style_ = vsThumbnails;
+    bool fillingTree_ = false;
+    bool closing_ = false;
+};
+
+} // namespace lumora
