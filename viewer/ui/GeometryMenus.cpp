@@ -105,7 +105,7 @@ void TWebForm::BuildGeometryMenus() {
     };
     image->addSeparator();
 
-    QMenu* rotate = SubMenu(image, "mnuRotate", "R&otate");
+    QMenu* rotate = SubMenu(image, "mnuRotate", "Rotate / M&irror");
     add(rotate, "mnuRotate90", "&90 deg.", [c] { c->Rotate(9000); });
     add(rotate, "mnuRotate270", "&270 deg.", [c] { c->Rotate(27000); });
     add(rotate, "mnuRotate1", "&Normal", [c] { c->Rotate(0); });
@@ -122,7 +122,7 @@ void TWebForm::BuildGeometryMenus() {
         c->AutoResize({sky95_->viewport()->width(), sky95_->viewport()->height()});
     });
 
-    QMenu* selection = SubMenu(image, "mnuSelection", "Selec&tion");
+    QMenu* selection = SubMenu(image, "mnuSelection", "Se&lection");
     add(selection, "mnuCrop", "C&rop", [c] { c->Crop(); });
     add(selection, "mnuTrim1", "&Trim", [c] { c->Trim(); });
     QMenu* copy = SubMenu(selection, "mnuCopyTo1", "&Copy");
@@ -158,7 +158,7 @@ void TWebForm::BuildGeometryMenus() {
     add(mark, "mnuOutlineColor", "&Outline color", [c] { c->OutlineColor(); });
 
     add(image, "mnuGray1", "Gra&y shades", [c] { c->Reduce(TReduceItem::GrayShades); });
-    QMenu* reduce = SubMenu(image, "mnuReduceTo", "Re&duce to");
+    QMenu* reduce = SubMenu(image, "mnuReduceTo", "Redu&ce to");
     add(reduce, "mnu8poster", "2&56 colors (poster)", [c] { c->Reduce(TReduceItem::Poster256); });
     add(reduce, "mnu8bpp1", "&256 colors", [c] { c->Reduce(TReduceItem::Colors256); });
     add(reduce, "mnu8gray", "256 grays (dither)", [c] { c->Reduce(TReduceItem::Gray256); });
@@ -178,7 +178,7 @@ void TWebForm::BuildGeometryMenus() {
     add(masks, "mnuReplaceForeground", "&HLS foreground", [c] { c->ReplaceHls(false); });
     add(masks, "mnuReplaceBackground", "HL&S background", [c] { c->ReplaceHls(true); });
 
-    QMenu* aspect = SubMenu(image, "mnuAspectModes", "As&pect");
+    QMenu* aspect = SubMenu(image, "mnuAspectModes", "A&spect");
     auto aspectItem = [&](const char* name, const char* caption, TAspectMode mode) {
         QAction* a = add(aspect, name, caption, [c, mode] { c->Aspect(mode); });
         a->setCheckable(true);
