@@ -75,9 +75,13 @@ public:
         if (clip) {
             x_ = spin("XPos", 0, limit);
             y_ = spin("YPos", 0, limit);
-            grid->addWidget(new QLabel("&X Pos"), row, 0);
+            auto* xl = new QLabel("&X Pos");
+            auto* yl = new QLabel("&Y Pos");
+            xl->setBuddy(x_);
+            yl->setBuddy(y_);
+            grid->addWidget(xl, row, 0);
             grid->addWidget(x_, row, 1);
-            grid->addWidget(new QLabel("&Y Pos"), row, 2);
+            grid->addWidget(yl, row, 2);
             grid->addWidget(y_, row++, 3);
         }
         auto* wl = new QLabel("&Width:");
@@ -100,9 +104,13 @@ public:
             };
             xScale_ = pct("XScale");
             yScale_ = pct("YScale");
-            grid->addWidget(new QLabel("&XScale:"), row, 0);
+            auto* xl = new QLabel("&XScale:");
+            auto* yl = new QLabel("&YScale:");
+            xl->setBuddy(xScale_);
+            yl->setBuddy(yScale_);
+            grid->addWidget(xl, row, 0);
             grid->addWidget(xScale_, row, 1);
-            grid->addWidget(new QLabel("&YScale:"), row, 2);
+            grid->addWidget(yl, row, 2);
             grid->addWidget(yScale_, row++, 3);
             keep_ = new QCheckBox("Keep Aspect Ratio");
             keep_->setObjectName("KeepAspect");
