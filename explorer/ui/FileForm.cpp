@@ -757,6 +757,7 @@ void TFileForm::closeEvent(QCloseEvent* event) {
     settings_.SaveExplorerSettings(store_);
     explorer_->SaveHistory();
     event->accept();
+    if (onClosed) onClosed();
 }
 
 // ---------------------------------------------------------------- thumbnails

@@ -74,6 +74,11 @@ public:
     // Replaces the prompts (tests answer from a queue).
     void SetPrompts(platform::Prompts* prompts);
 
+    // Called after the explorer has closed (the program ends when the
+    // viewer is hidden).
+    std::function<void()> onClosed;
+    bool Closing() const { return closing_; }
+
     void SetViewStyle(int style);
     int ViewStyleShown() const { return style_; }
     // The selected records in list order.

@@ -59,6 +59,11 @@ public:
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
+    // Whether the explorer window is showing: closing the viewer then only
+    // hides it. onClosed runs when the viewer really closes (the explorer
+    // closes with it).
+    std::function<bool()> explorerVisible;
+    std::function<void()> onClosed;
     // The Options window; replaceable for tests.
     std::function<void()> showOptions;
     // The About box; replaceable for tests.
