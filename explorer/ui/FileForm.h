@@ -108,6 +108,8 @@ private:
     void ShowList();
     void ShowFolder();
     void UpdateStatus();
+    // A click on "Dimensions": every header, with progress and cancel.
+    void HeaderScanWithProgress();
     void EditFocusedName();
     void OpenCurrent();
     void ChangeFolderTo(const std::string& path);
@@ -116,6 +118,8 @@ private:
     void FillChildren(QTreeWidgetItem* item);
     void SelectTreeFolder(const std::string& folder);
     void RefreshTreeNode(const std::string& folder);
+    // The tree's "&Delete", "&Rename", "&Copy to" and "&Move to" on a folder.
+    void TreeMenu(QTreeWidgetItem* item, const QPoint& at);
     void FillDriveList();
     // Thumbnails.
     void StartThumbnails();

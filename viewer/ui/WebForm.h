@@ -31,6 +31,7 @@ namespace lumora {
 class TPix;
 class TEditFrame;
 class TEditingMenus;
+class TSlideshowUi;
 
 class TWebForm : public QMainWindow {
 public:
@@ -67,6 +68,8 @@ public:
     void SetOpener(platform::DocumentOpener* opener) { opener_ = opener; }
     // Shows the help page of a context (0: the contents).
     void ShowHelpPage(int context);
+    // The slideshow player's side of the window (SlideshowMenus.cpp).
+    TSlideshowUi* Slideshow() const { return slideshow_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -144,6 +147,9 @@ private:
     bool painted_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    // Last, so that a show ends before the rest of the window goes.
+    friend class TSlideshowUi;
+    std::unique_ptr<TSlideshowUi> slideshow_;
 };
 
 } // namespace lumora
