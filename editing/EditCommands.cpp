@@ -1037,6 +1037,35 @@ const TEditCommand* FindEditCommand(const std::string& name) {
     return nullptr;
 }
 
+const TEditCommand& ScreenGammaCommand() {
+    static const TEditCommand command = {"mnuViewGamma",
+                                         "&Gamma",
+                                         "",
+                                         "",
+                                         TEditOp::GammaRGB,
+                                         0,
+                                         Value,
+                                         0,
+                                         "Set Screen Gamma (n/100)",
+                                         1,
+                                         {S{100, 300, 100, 10, 5, "100", "300"}, {}, {}},
+                                         false,
+                                         "Gamma ...",
+                                         "",
+                                         esUndoCopy | esForce24,
+                                         NoTag,
+                                         NoTag};
+    return command;
+}
+
+TEditSetup ScreenGammaSetup(int current) {
+    TEditSetup setup;
+    setup.Sliders[0] = ScreenGammaCommand().Sliders[0];
+    setup.Sliders[0].Position = std::clamp(current, 100, 300);
+    setup.Presets = {100, 125, 135, 150, 165, 185};
+    return setup;
+}
+
 int TEditSession::Tag(const TEditCommand& command) const {
     auto it = tags_.find(command.Name);
     return it != tags_.end() ? it->second : command.Tag;

@@ -162,6 +162,9 @@ inline constexpr const char* PaletteDisplayWarning =
 inline constexpr const char* PalettePromptText = "Convert to 256 colors?";
 inline constexpr const char* DuplicatedText = "Duplicated.";
 inline constexpr int DialogCancel = -999;
+inline constexpr const char* ScreenGammaWarning =
+    "All viewed images will be modified and gamma adjusted;\nsubsequent gamma adjustments will "
+    "be cumulative.\n\n[Ignore] avoids this dialog (for experts).";
 
 // The record the dialog opens with.
 struct TEditSetup {
@@ -171,7 +174,14 @@ struct TEditSetup {
     // The colour shown in the swatch (white balance: the white reference).
     bool HasColor = false;
     TWhiteColor Color;
+    // Values the value dialog offers as buttons.
+    std::vector<int> Presets;
 };
+
+// View → "&Gamma": the screen gamma's value dialog (the slider starts at the
+// current value).
+const TEditCommand& ScreenGammaCommand();
+TEditSetup ScreenGammaSetup(int current);
 
 // What running a command came to.
 struct TEditOutcome {

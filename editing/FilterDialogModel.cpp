@@ -392,12 +392,13 @@ void TFilterDialog::RunKindRoutine(TDibGraphic& t, const std::array<int, 3>& v, 
         MaskRGB(t, v[0], v[1], v[2], kind_ == 157);
         break;
     case 160: {
-        TWhiteColor white;
-        if (request_.Swatch.Set)
-            white = {request_.Swatch.R, request_.Swatch.G, request_.Swatch.B};
-        else
-            white = WhiteMax(*source_);
-        WhiteBalance(t, st, v[0], white);
+        if (request_.Swatch.Set) {
+            white_ = {request_.Swatch.R, request_.Swatch.G, request_.Swatch.B};
+        } else if (!whiteFound_) {
+            white_ = WhiteMax(*source_);
+            whiteFound_ = true;
+        }
+        WhiteBalance(t, st, v[0], white_);
         break;
     }
     case 400:

@@ -9,6 +9,7 @@
 #include "editing/FilterDialog.h"
 #include "editing/Histogram.h"
 #include "editing/JpegWizard.h"
+#include "editing/PointOps.h"
 #include "image/DibGraphic.h"
 
 #include <array>
@@ -177,6 +178,8 @@ private:
     TEditingState scratch_; // tables and values of the preview runs
     THistogramSet ownMeasurement_;
     bool measured_ = false;
+    TWhiteColor white_; // white balance without a given colour: the picture's white
+    bool whiteFound_ = false;
     std::string curveTitle_;
     THistogramSet curveSeries_;
     TJpegWizardSettings wizard_;

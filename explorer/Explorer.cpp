@@ -414,7 +414,8 @@ bool TExplorer::TransferTo(const std::vector<std::string>& paths, const std::str
     bool sameAsSource = !paths.empty();
     for (const auto& p : paths)
         sameAsSource = sameAsSource && SameFolder(ParentFolder(p), to);
-    if (SameFolder(to, folder_) || sameAsSource) {
+    // Items into the folder they are in (for the list: the current folder).
+    if (sameAsSource) {
         services_.prompts.Warning(SameFolderText);
         return false;
     }

@@ -144,8 +144,9 @@ public:
     void OpenSelection(const std::vector<uint32_t>& selected);
     // "&Copy to" / "&Move to" (Shift makes a copy a move).
     void CopyOrMove(const std::vector<uint32_t>& selected, bool move);
-    // Copy or move to a known target (drops and scripted use); false when
-    // refused or something failed.
+    // Copy or move to a known target (drops, the tree's commands); refused
+    // when the target is the folder the items are in. False when refused or
+    // something failed.
     bool TransferTo(const std::vector<std::string>& paths, const std::string& target, bool move);
     // "&Delete": to the Trash, or permanently (Shift).
     void Delete(const std::vector<uint32_t>& selected, bool permanently);

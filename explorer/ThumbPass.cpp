@@ -288,4 +288,15 @@ void ThumbPass::Resume() {
         StartIdle(*scheduler_, busy_, onProgress_);
 }
 
+bool Local_DoThumbnails(ThumbPass& pass, std::vector<ThumbWorkItem> items,
+                        const std::function<bool(int percent)>& progress,
+                        platform::Scheduler* scheduler) {
+    if (!pass.Start(std::move(items), {})) return true;
+    return pass.RunAll([&](int percent) {
+        const bool go = !progress || progress(percent);
+        if (scheduler) scheduler->ProcessPending();
+        return go;
+    });
+}
+
 } // namespace lumora

@@ -168,4 +168,13 @@ private:
     std::function<void()> wake_;
 };
 
+// The synchronous pass run before catalog and web pages are written: takes
+// items into pass and works through them in order, giving progress (0..100)
+// after each item and then running the scheduler's pending work (when given),
+// so that a click on Cancel gets through; progress returning false cancels.
+// Returns false when cancelled: the caller writes no pages then.
+bool Local_DoThumbnails(ThumbPass& pass, std::vector<ThumbWorkItem> items,
+                        const std::function<bool(int percent)>& progress,
+                        platform::Scheduler* scheduler = nullptr);
+
 } // namespace lumora

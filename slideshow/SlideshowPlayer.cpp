@@ -96,6 +96,7 @@ bool TSlideshowPlayer::Begin() {
 
 void TSlideshowPlayer::StartScriptShow(const std::string& path) {
     if (!Begin()) return;
+    services_.host.Moment(ShowMoment::ShowStarted);
     mode_ = ShowMode::Script;
     try {
         services_.marker.Create();
@@ -378,6 +379,7 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
         [this, &visible](const TDibGraphic& frame) {
             CopyInto24(frame, screen_, visible.left, visible.top);
             services_.host.ShowFrame(screen_, visible);
+            services_.host.Moment(ShowMoment::TransitionFrame);
         },
         [this](int, int, int delayMs) {
             if (stopRequested_) return 1;
@@ -389,6 +391,7 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
         stopReason_ = "The picture could not be drawn.";
         return Step::Stop;
     }
+    services_.host.Moment(ShowMoment::TransitionEnded);
     if (slide && !slide->caption.empty()) DrawCaption(slide->caption);
     return Step::Next;
 }
@@ -520,6 +523,7 @@ void TSlideshowPlayer::Wait(int64_t ms) {
         if (left <= 0) break;
         services_.host.Pump(left);
     }
+    services_.host.Moment(ShowMoment::WaitEnded);
 }
 
 void TSlideshowPlayer::Sleep(int64_t ms) {

@@ -35,6 +35,8 @@ namespace lumora {
 enum class ShowMode { Script, List };
 enum class ShowState { Idle, Starting, Running, Ending };
 enum class ShowMouseButton { Left, Middle, Right };
+// Moments a host may time (the benchmark's probe).
+enum class ShowMoment { ShowStarted, WaitEnded, TransitionFrame, TransitionEnded };
 
 // A text slide's pane: where, on what colour, and the text it shows.
 struct TextPane {
@@ -77,6 +79,8 @@ public:
     virtual void AfterShow(ShowMode /*mode*/, const std::string& /*lastShown*/) {}
     // The program was started to play the script and closes now.
     virtual void CloseProgram() {}
+    // A moment of the show (after the frame it names is painted).
+    virtual void Moment(ShowMoment /*moment*/) {}
 };
 
 // The viewer options a show follows.

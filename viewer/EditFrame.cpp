@@ -19,6 +19,7 @@ using platform::MessageKind;
 namespace {
 
 constexpr const char* PaletteWarningId = "editing: 256 color display";
+constexpr const char* ScreenGammaWarningId = "editing: screen gamma";
 
 // A 24-bit copy of image for measuring, or image itself when it is one.
 const TDibGraphic& TrueColour(const TDibGraphic& image, std::unique_ptr<TDibGraphic>& copy) {
@@ -46,7 +47,58 @@ std::unique_ptr<TDibGraphic> Region(const TDibGraphic& image, const PictureRect&
 } // namespace
 
 TEditFrame::TEditFrame(TViewer& viewer)
-    : viewer_(viewer), session_(viewer.Editing(), viewer.Histogram()) {}
+    : viewer_(viewer), session_(viewer.Editing(), viewer.Histogram()) {
+    // Every picture the viewer shows passes through the screen gamma.
+    ViewerContext& c = viewer_.Context();
+    c.applyViewGamma = [this, &c](TDibGraphic& picture) {
+        DoGamma(picture, session_.State(), c.state.viewGamma);
+    };
+}
+
+TEditFrame::~TEditFrame() {
+    viewer_.Context().applyViewGamma = nullptr;
+}
+
+bool TEditFrame::ScreenGamma() {
+    ViewerContext& c = viewer_.Context();
+    TViewerDocument& doc = viewer_.Document();
+    if (!ScreenGammaOn() && !confirmations_.Dismissed(ScreenGammaWarningId)) {
+        const Button answer = c.prompts.ShowMessage(
+            {.kind = MessageKind::Confirmation,
+             .text = ScreenGammaWarning,
+             .buttons = {Button::Ok, Button::Cancel, Button::Ignore, Button::Help}});
+        if (answer == Button::Ignore)
+            confirmations_.Dismiss(ScreenGammaWarningId);
+        else if (answer != Button::Ok)
+            return false;
+    }
+    const bool picture = !doc.Image().Empty();
+    bool backedUp = false;
+    if (picture) {
+        if (!viewer_.AutoBackUp()) return false;
+        backedUp = c.state.undoEnabled;
+        ForceRGB24(doc.Image());
+        doc.TakeInfoFromImage();
+        ++doc.ImageVersion;
+    }
+    const int value = askValue ? askValue(ScreenGammaCommand(), ScreenGammaSetup(c.state.viewGamma))
+                               : DialogCancel;
+    if (value == DialogCancel) {
+        if (backedUp) viewer_.mnuUndoClick();
+        return false;
+    }
+    c.state.viewGamma = std::clamp(value, 100, 300);
+    session_.State().ScreenGamma = c.state.viewGamma;
+    if (!picture || c.state.viewGamma == 100) return false;
+    {
+        platform::BusyCursor busy(c.cursor);
+        doc.MessagePanel = ScreenGammaCommand().BusyText;
+        DoGamma(doc.Image(), session_.State(), c.state.viewGamma);
+    }
+    PictureChanged();
+    doc.StatusReady();
+    return true;
+}
 
 bool TEditFrame::EditingEnabled() const {
     return !viewer_.Document().Image().Empty();

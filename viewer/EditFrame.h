@@ -36,6 +36,9 @@ inline constexpr const char* SaveReportQuestion = "Save to text file?";
 class TEditFrame {
 public:
     explicit TEditFrame(TViewer& viewer);
+    ~TEditFrame();
+    TEditFrame(const TEditFrame&) = delete;
+    TEditFrame& operator=(const TEditFrame&) = delete;
 
     // Runs the command called name; false for an unknown name. Returns
     // whether the picture changed.
@@ -43,6 +46,13 @@ public:
     bool Run(const TEditCommand& command, TEditModifiers keys = {});
 
     TEditSession& Session() { return session_; }
+
+    // View → "&Gamma": asks for the screen gamma, corrects the picture shown
+    // and every picture shown later (100: no correction). Returns whether
+    // the picture changed.
+    bool ScreenGamma();
+    // The command is checked while a correction is on.
+    bool ScreenGammaOn() const { return viewer_.Context().state.viewGamma != 100; }
 
     // Whether the Image menu's "S&mooth" and "Sharpe&n" submenus show: a
     // picture of at least 16 × 16 pixels and 8 or more bits per pixel.

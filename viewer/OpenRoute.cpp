@@ -493,7 +493,11 @@ bool TOpenRoute::OpenImage() {
         return false;
     }
     infoReplaced_ = false;
-    if (!IsJpegName(doc.CurrentFile)) doc.JpegReduced = false;
+    if (!IsJpegName(doc.CurrentFile)) {
+        doc.JpegReduced = false;
+        // JPEG decodes were corrected as they were decoded.
+        if (c_.state.viewGamma != 100 && c_.applyViewGamma) c_.applyViewGamma(*picture);
+    }
     doc.SetImage(std::move(picture));
     doc.ImageKind = ddb ? ViewerImageKind::Ddb : ViewerImageKind::Dib;
     if (ddb) doc.ImageDepth = 24;

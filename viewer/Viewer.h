@@ -119,6 +119,10 @@ public:
     int NeededJpegScale() const;
     // Keys that First, Last and Delete hand to the path box while it has the focus.
     std::function<void(PathBoxKey)> sendKeyToPathBox{};
+    // The slideshow player: plays a script, plays the bookmark list. Unset,
+    // the viewer says the player is not available.
+    std::function<void(const std::string& path)> playScript{};
+    std::function<void()> runSlideshow{};
 
     // ---- parts ----
     TViewerDocument& Document() { return doc_; }
@@ -156,13 +160,19 @@ private:
     bool IsPicture(const std::string& path) const override {
         return ViewerOpensPicture(path, in_.library);
     }
+    void RunSlideshow() override {
+        if (runSlideshow) runSlideshow();
+    }
 
     // ViewerServices
     bool PlayMedia(const std::string& path) override { return pending_.PlayMedia(path); }
     void ShowText(const std::string& path) override { pending_.ShowText(path); }
     void DrawVector(const std::string& path) override { pending_.DrawVector(path); }
     void PlayScript(const std::string& path, const std::vector<std::string>& lines) override {
-        pending_.PlayScript(path, lines);
+        if (playScript)
+            playScript(path);
+        else
+            pending_.PlayScript(path, lines);
     }
     void RecordFile(const std::string& path) override;
     void AddFiles(const std::vector<std::string>& paths) override {

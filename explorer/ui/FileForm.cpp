@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -170,6 +172,7 @@ TFileForm::~TFileForm() {
 }
 
 void TFileForm::SetPrompts(platform::Prompts* prompts) {
+    StopThumbnails();
     prompts_ = prompts ? prompts : &qtPrompts_;
     // The core keeps its services; make a new core on the same folder.
     const std::string folder = explorer_->Folder();
@@ -254,8 +257,13 @@ void TFileForm::BuildViews() {
     stack_->addWidget(listView_);
     stack_->addWidget(detailsView_);
     detailsView_->header()->setSectionsClickable(true);
-    connect(detailsView_->header(), &QHeaderView::sectionClicked, this,
-            [this](int section) { explorer_->ColumnClick(ListColumn(section)); });
+    connect(detailsView_->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        StopThumbnails();
+        if (ListColumn(section) == ListColumn::Dimensions)
+            HeaderScanWithProgress();
+        else
+            explorer_->ColumnClick(ListColumn(section));
+    });
     connect(selection_, &QItemSelectionModel::selectionChanged, this, [this] { UpdateStatus(); });
     connect(listView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { PrioritizeVisible(); });
@@ -272,6 +280,11 @@ void TFileForm::BuildViews() {
         ChangeFolderTo(S(item->data(0, PathRole).toString()));
     });
     BuildTreeRoots();
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* item = tree_->itemAt(at))
+            TreeMenu(item, tree_->viewport()->mapToGlobal(at));
+    });
 
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(this);
@@ -502,6 +515,36 @@ void TFileForm::SelectTreeFolder(const std::string& folder) {
     tree_->scrollToItem(node);
 }
 
+void TFileForm::TreeMenu(QTreeWidgetItem* item, const QPoint& at) {
+    const std::string path = WithoutTrailingSlash(S(item->data(0, PathRole).toString()));
+    if (path.empty() || path == "/") return;
+    const std::string name = FolderName(path);
+    QMenu menu(this);
+    QAction* remove = menu.addAction("&Delete");
+    QAction* rename = menu.addAction("&Rename");
+    menu.addAction("&Copy to");
+    QAction* move = menu.addAction("&Move to");
+    QAction* chosen = menu.exec(at);
+    if (!chosen) return;
+    StopThumbnails();
+    const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+    if (chosen == remove) {
+        explorer_->DeleteFolder(path, shift);
+    } else if (chosen == rename) {
+        auto text = prompts_->InputBox("Rename", "New name of the folder:", name);
+        if (text && !text->empty()) explorer_->RenameFolder(path, *text);
+    } else {
+        const bool moving = chosen == move || shift;
+        auto target = prompts_->AskFolder(
+            {.caption = std::string(moving ? "Move" : "Copy") + " selected item(s)",
+             .note = "Select destination for folder: " + name,
+             .initialFolder = explorer_->Folder()});
+        if (target) explorer_->TransferTo({path}, *target, moving);
+        RefreshTreeNode(ParentFolder(path));
+        if (target) RefreshTreeNode(*target);
+    }
+}
+
 void TFileForm::RefreshTreeNode(const std::string& folder) {
     const std::string target = WithTrailingSlash(folder);
     QList<QTreeWidgetItem*> stack;
@@ -650,6 +693,18 @@ void TFileForm::UpdateStatus() {
         panels_[i]->setText(Q(panels[i]));
 }
 
+void TFileForm::HeaderScanWithProgress() {
+    QProgressDialog progress("Reading picture headers...", "Cancel", 0,
+                             int(explorer_->Order().size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    explorer_->HeaderScan([&progress](size_t done, size_t) {
+        progress.setValue(int(done));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
 void TFileForm::EditFocusedName() {
     QAbstractItemView* view = CurrentView();
     QModelIndex index = view->currentIndex();
@@ -702,6 +757,7 @@ void TFileForm::closeEvent(QCloseEvent* event) {
     settings_.SaveExplorerSettings(store_);
     explorer_->SaveHistory();
     event->accept();
+    if (onClosed) onClosed();
 }
 
 // ---------------------------------------------------------------- thumbnails

@@ -74,6 +74,11 @@ public:
     // Replaces the prompts (tests answer from a queue).
     void SetPrompts(platform::Prompts* prompts);
 
+    // Called after the explorer has closed (the program ends when the
+    // viewer is hidden).
+    std::function<void()> onClosed;
+    bool Closing() const { return closing_; }
+
     void SetViewStyle(int style);
     int ViewStyleShown() const { return style_; }
     // The selected records in list order.
@@ -108,6 +113,8 @@ private:
     void ShowList();
     void ShowFolder();
     void UpdateStatus();
+    // A click on "Dimensions": every header, with progress and cancel.
+    void HeaderScanWithProgress();
     void EditFocusedName();
     void OpenCurrent();
     void ChangeFolderTo(const std::string& path);
@@ -116,6 +123,8 @@ private:
     void FillChildren(QTreeWidgetItem* item);
     void SelectTreeFolder(const std::string& folder);
     void RefreshTreeNode(const std::string& folder);
+    // The tree's "&Delete", "&Rename", "&Copy to" and "&Move to" on a folder.
+    void TreeMenu(QTreeWidgetItem* item, const QPoint& at);
     void FillDriveList();
     // Thumbnails.
     void StartThumbnails();

@@ -318,6 +318,27 @@ TEST_F(FilterDialogTest, InterlacePreviewMatchesTheWholePicturesRows) {
             ASSERT_EQ(got.At(x, y, 0), all.At(x, y + 3, 0)) << x << "," << y;
 }
 
+// White balance previews against the colour in the swatch: the one the
+// command measured, then the one the user picks.
+TEST_F(FilterDialogTest, WhiteBalanceUsesTheSwatchColour) {
+    const auto expected = [&](int v, TWhiteColor white) {
+        auto copy = FromBytes(ToBytes(*image));
+        TEditingState st;
+        WhiteBalance(*copy, st, v, white);
+        return ToBytes(*copy);
+    };
+    request.Swatch = {true, 200, 100, 50};
+    TFilterDialog d(Request(Sliders(160, -127, 127, 20)));
+    d.Test();
+    EXPECT_EQ(ToBytes(d.Preview()), expected(20, {200, 100, 50}));
+    d.PickRgb(250, 240, 230);
+    d.Test();
+    EXPECT_EQ(ToBytes(d.Preview()), expected(20, {250, 240, 230}));
+    EXPECT_EQ(d.Apply(), 20);
+    EXPECT_EQ(request.Swatch.R, 250) << "the picked colour goes back to the command";
+    EXPECT_TRUE(recorder.Lines().empty());
+}
+
 TEST_F(FilterDialogTest, PickingAColourSetsValuesCentreSwatchAndSliders) {
     TFilterDialog d(Request(Sliders(156, 0, 255, 127, 127, 127)));
     EXPECT_EQ(d.SwatchText(), "Color Base");

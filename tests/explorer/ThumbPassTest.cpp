@@ -196,16 +196,25 @@ TEST(ThumbPass, CancelledSynchronousPassLeavesTheRestPending) {
     PhotoFolder folder(5);
     ThumbCache cache = PreparedCache(folder.dir.File("data"), folder.pics);
     ThumbPass pass(cache);
-    pass.Start(folder.items, {});
+    platform::ManualScheduler scheduler;
+    // The user's Cancel arrives as posted work while the pass runs.
+    bool cancelled = false;
     std::vector<int> seen;
-    EXPECT_FALSE(pass.RunAll([&](int percent) {
-        seen.push_back(percent);
-        return percent < 40;
-    }));
+    EXPECT_FALSE(Local_DoThumbnails(
+        pass, folder.items,
+        [&](int percent) {
+            seen.push_back(percent);
+            if (percent >= 28) scheduler.Post([&] { cancelled = true; });
+            return !cancelled;
+        },
+        &scheduler));
     EXPECT_EQ(seen, (std::vector<int>{14, 28, 42}));
     EXPECT_FALSE(pass.Complete());
     EXPECT_EQ(pass.Items()[2].state, tsDone);
     EXPECT_EQ(pass.Items()[3].state, tsPending);
+    // Uncancelled, it runs to the end.
+    EXPECT_TRUE(Local_DoThumbnails(pass, folder.items, {}, &scheduler));
+    EXPECT_TRUE(pass.Complete());
 }
 
 TEST(ThumbPass, CacheRemovedOrUnwritableDuringAPass) {

@@ -1,6 +1,7 @@
 // The slideshow player driven headless: a fake clock, scripted prompts and
 // media, pictures written by our own writers into a temporary folder.
 #include "slideshow/HeadlessShow.h"
+#include "slideshow/SlideSearch.h"
 #include "slideshow/SlideshowPlayer.h"
 
 #include "image/CodecRegistry.h"
@@ -588,6 +589,24 @@ TEST(PlayerTest, PlansAndPlacesPicturesVideosAndPanes) {
     EXPECT_EQ(PlaceTextPane({.zoom = 50}, screen, 0).left, 200);
     EXPECT_EQ(CaptionBand(screen, 0).top, 576);
     EXPECT_EQ(CaptionBand(screen, 1).top, 0);
+}
+
+} // namespace
+} // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(SlideSearchTest, MountTableGivesTheVolumesThatCanHoldPictures) {
+    const std::string mounts = "overlay / overlay rw 0 0\n"
+                               "proc /proc proc rw 0 0\n"
+                               "tmpfs /run tmpfs rw 0 0\n"
+                               "/dev/sdb1 /media/ann/My\\040Disk vfat rw 0 0\n"
+                               "/dev/sda2 /home ext4 rw 0 0\n"
+                               "garbage\n";
+    EXPECT_EQ(VolumeRootsOf(mounts),
+              (std::vector<std::string>{"/media/ann/My Disk", "/home", "/"}));
+    EXPECT_EQ(VolumeRootsOf(""), std::vector<std::string>{"/"});
 }
 
 } // namespace

@@ -82,6 +82,9 @@ TEST(EditingMenus, MenusFollowTheTable) {
         EXPECT_EQ(menu->title().toStdString(), m.Caption);
     }
     EXPECT_EQ(w.Menu("mnuAutoMenu")->title(), "A&uto");
+    ASSERT_NE(w.form->Action("mnuViewGamma"), nullptr);
+    EXPECT_EQ(w.form->Action("mnuViewGamma")->text(), "&Gamma");
+    EXPECT_TRUE(w.form->Action("mnuViewGamma")->isCheckable());
 
     // Without a picture nothing can be edited; the smoothing and sharpening
     // filters need at least 16 × 16 pixels.

@@ -215,3 +215,94 @@ TEST(EditFrame, AnalysisReportIsWrittenWhenAsked) {
 
 } // namespace
 } // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(EditFrame, ScreenGammaCorrectsThisAndEveryLaterPicture) {
+    EditRun run;
+    const std::vector<uint8_t> before = run.Pixels();
+    std::vector<TEditSetup> asked;
+    int answer = DialogCancel;
+    run.frame->askValue = [&](const TEditCommand& c, const TEditSetup& setup) {
+        EXPECT_STREQ(c.Title, "Set Screen Gamma (n/100)");
+        asked.push_back(setup);
+        return answer;
+    };
+    // Cancel in the question: nothing happens.
+    run.prompts.Answer(Button::Cancel);
+    EXPECT_FALSE(run.frame->ScreenGamma());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(run.prompts.MessageTexts().back(), ScreenGammaWarning);
+    // Cancel in the value dialog: the picture stays as it was.
+    run.prompts.Answer(Button::Ok);
+    EXPECT_FALSE(run.frame->ScreenGamma());
+    EXPECT_EQ(run.Pixels(), before);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Sliders[0].Position, 100);
+    EXPECT_EQ(asked[0].Presets, (std::vector<int>{100, 125, 135, 150, 165, 185}));
+
+    // 150: this picture now, and the next one as it is opened.
+    answer = 150;
+    run.prompts.Answer(Button::Ignore);
+    EXPECT_TRUE(run.frame->ScreenGamma());
+    EXPECT_TRUE(run.frame->ScreenGammaOn());
+    TDibGraphic expected;
+    TBmpGraphic file;
+    file.LoadFromFile(run.dir.File("photo.bmp"));
+    expected.Assign(&file);
+    TBatchSession batch;
+    ASSERT_EQ(RunEditingLine("GAMMA=150,150,150", expected, batch), TBatchOutcome::Done);
+    EXPECT_EQ(0, std::memcmp(expected.Bits(), run.Doc().Image().Bits(), expected.ImageSize()));
+    const std::string next = test::WritePicture<TBmpGraphic>(run.dir, "next.bmp", 20, 10, ifRGB24);
+    run.prompts.Answer(Button::Yes); // discard the corrected picture
+    run.viewer->DragOpen(next);
+    TBmpGraphic nextFile;
+    nextFile.LoadFromFile(next);
+    TDibGraphic nextExpected;
+    nextExpected.Assign(&nextFile);
+    ASSERT_EQ(RunEditingLine("GAMMA=150,150,150", nextExpected, batch), TBatchOutcome::Done);
+    EXPECT_EQ(0,
+              std::memcmp(nextExpected.Bits(), run.Doc().Image().Bits(), nextExpected.ImageSize()));
+
+    // Ignored once, the question is not asked again; 100 switches it off.
+    answer = 100;
+    run.prompts.SetWhenEmpty(platform::ScriptedPrompts::EmptyQueue::Fail);
+    EXPECT_FALSE(run.frame->ScreenGamma());
+    EXPECT_FALSE(run.frame->ScreenGammaOn());
+    EXPECT_EQ(asked.back().Sliders[0].Position, 150);
+}
+
+} // namespace
+} // namespace lumora
+
+namespace lumora {
+namespace {
+
+// Two pictures in the list: the menu command reports both, judges them and
+// writes the file without asking.
+TEST(EditFrame, AnalysisComparesTheTwoPicturesOfTheList) {
+    EditRun run;
+    platform::RecordingOpener opener;
+    run.frame->opener = &opener;
+    run.frame->reportFolder = run.dir.File("home");
+    const std::string second =
+        test::WritePicture<TBmpGraphic>(run.dir, "second.bmp", 48, 40, ifRGB24);
+    run.viewer->DragOpen(second);
+    ASSERT_EQ(run.viewer->Bookmarks().Count(), 2u);
+    const std::string first = run.Doc().CurrentFile;
+    run.frame->Run("mnuAnalyze");
+    EXPECT_TRUE(run.prompts.Shown().empty());
+    EXPECT_NE(run.Doc().CurrentFile, first);
+    const std::vector<std::string>& lines = run.frame->ReportLines();
+    int reports = 0;
+    for (const std::string& line : lines)
+        reports += line.rfind("Filename: ", 0) == 0;
+    EXPECT_EQ(reports, 2);
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(run.dir.File("home/ImageReport.txt"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, 10), "Filename: ");
+    EXPECT_EQ(opener.opened.size(), 1u);
+}
+
+} // namespace
+} // namespace lumora

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -75,12 +77,20 @@ int AskValue(QWidget* parent, const TEditCommand& command, const TEditSetup& set
     auto* row = new QHBoxLayout;
     row->addWidget(slider);
     row->addWidget(value);
+    auto* presets = new QHBoxLayout;
+    for (int preset : setup.Presets) {
+        auto* button = new QPushButton(QString::number(preset), &dialog);
+        QObject::connect(button, &QPushButton::clicked, value,
+                         [value, preset] { value->setValue(preset); });
+        presets->addWidget(button);
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addLayout(row);
     layout->addLayout(labels);
+    layout->addLayout(presets);
     layout->addWidget(buttons);
     return dialog.exec() == QDialog::Accepted ? value->value() : DialogCancel;
 }
@@ -149,6 +159,15 @@ void TWebForm::BuildEditingMenus() {
     for (const TEditMenu& m : EditMenus())
         if (!m.Parent[0]) build(m.Name);
 
+    // View → "&Gamma": the screen gamma.
+    for (QAction* a : menuBar()->actions()) {
+        if (!a->menu() || a->menu()->title() != "&View") continue;
+        a->menu()->addSeparator();
+        AddAction(a->menu(), "mnuViewGamma", Q(ScreenGammaCommand().Caption), [this] {
+            editingMenus_->frame.ScreenGamma();
+        })->setCheckable(true);
+        break;
+    }
     for (const char* top : {"mnuImage", "mnuCompute"})
         connect(em.menus.at(top), &QMenu::aboutToShow, this, [this] { UpdateEditingMenus(); });
 }
@@ -166,6 +185,7 @@ void TWebForm::UpdateEditingMenus() {
     e.menus.at("mnuSmoothMenu")->menuAction()->setVisible(filters);
     e.menus.at("mnuSharpenMenu")->menuAction()->setVisible(filters);
     if (e.filterSeparator) e.filterSeparator->setVisible(filters);
+    if (QAction* gamma = Action("mnuViewGamma")) gamma->setChecked(e.frame.ScreenGammaOn());
 }
 
 } // namespace lumora

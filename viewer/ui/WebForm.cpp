@@ -3,6 +3,7 @@
 #include "viewer/Help.h"
 #include "viewer/ui/OptionsWindow.h"
 #include "viewer/ui/PictureControl.h"
+#include "viewer/ui/ShowWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -340,6 +341,8 @@ void TWebForm::BuildBars() {
         {"mnuUnmark", "Cut/Unmark", QStyle::StandardPixmap(-1)},
         {"mnuDelete", "Delete/recycle", QStyle::SP_TrashIcon},
         {"mnuCopyTo", "Copy/move", QStyle::StandardPixmap(-1)},
+        {nullptr, nullptr, {}},
+        {"mnuInstantSlideshow", "Slideshow", QStyle::SP_MediaPlay},
     };
     for (const Button& b : buttons) {
         if (!b.action) {
@@ -700,9 +703,17 @@ void TWebForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TWebForm::closeEvent(QCloseEvent* event) {
-    const CloseDecision decision = viewer_->FormCloseQuery({});
+    CloseQuery query;
+    query.explorerVisible = explorerVisible && explorerVisible();
+    const CloseDecision decision = viewer_->FormCloseQuery(query);
     Refresh();
+    if (decision == CloseDecision::ShowExplorer) {
+        event->ignore();
+        hide();
+        return;
+    }
     if (decision != CloseDecision::Close) {
+        if (decision == CloseDecision::StopSlideshow && slideshow_) slideshow_->Stop();
         event->ignore();
         return;
     }
@@ -710,6 +721,7 @@ void TWebForm::closeEvent(QCloseEvent* event) {
     const TRect rect = g.FullScreen().Active ? g.RestoredRect() : WindowRect();
     viewer_->FormClose(rect, AvailableRect());
     event->accept();
+    if (onClosed) onClosed();
 }
 
 void TWebForm::keyPressEvent(QKeyEvent* event) {

@@ -32,6 +32,7 @@ class TPix;
 struct TGeometryWindow;
 class TEditFrame;
 class TEditingMenus;
+class TSlideshowUi;
 
 class TWebForm : public QMainWindow {
 public:
@@ -60,6 +61,11 @@ public:
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
+    // Whether the explorer window is showing: closing the viewer then only
+    // hides it. onClosed runs when the viewer really closes (the explorer
+    // closes with it).
+    std::function<bool()> explorerVisible;
+    std::function<void()> onClosed;
     // The Options window; replaceable for tests.
     std::function<void()> showOptions;
     // The About box; replaceable for tests.
@@ -68,6 +74,8 @@ public:
     void SetOpener(platform::DocumentOpener* opener) { opener_ = opener; }
     // Shows the help page of a context (0: the contents).
     void ShowHelpPage(int context);
+    // The slideshow player's side of the window (SlideshowMenus.cpp).
+    TSlideshowUi* Slideshow() const { return slideshow_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -147,6 +155,9 @@ private:
     bool painted_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    // Last, so that a show ends before the rest of the window goes.
+    friend class TSlideshowUi;
+    std::unique_ptr<TSlideshowUi> slideshow_;
 };
 
 } // namespace lumora

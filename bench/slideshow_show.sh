@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The slideshow player's speed under Xvfb at 1920x1080, with 12-megapixel
+# JPEG slides (4000x3000), through the player's probe (LUMORA_SHOW_PROBE):
+#
+#  1. from the end of a slide's wait to the first painted frame of the next
+#     slide's transition (decode, fit and gamma included), per slide;
+#  2. painted frames per second while a transition runs (wipes, curtains,
+#     tiles, blinds, implode and lines, at the "Normal" speed);
+#  3. a script of 32 000 slides: from the start of the show to the first
+#     frame of its first slide.
+#
+#   bench/slideshow_show.sh
+#   BUILD=build-rel bench/slideshow_show.sh
+#
+# Pictures are shared with bench/viewer_startup.sh (BENCH_DIR, default
+# /tmp/lumora-bench-viewer). Lumora is built in Release in BUILD (default
+# build-release). Prints the medians and the worst values; exit status 1 when
+# a median latency is above LATENCY_LIMIT (0.25 s), a median frame rate below
+# FPS_LIMIT (50) or the 32 000-slide start above START_LIMIT (0.5 s).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${BUILD:-build-release}
+WORK=${BENCH_DIR:-/tmp/lumora-bench-viewer}
+LATENCY_LIMIT=${LATENCY_LIMIT:-0.25}
+FPS_LIMIT=${FPS_LIMIT:-50}
+START_LIMIT=${START_LIMIT:-0.5}
+IM=/usr/bin/convert
+
+if [ -z "${LUMORA_BENCH_UNDER_XVFB:-}" ]; then
+  scripts/deps
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" --target Lumora >/dev/null
+  mkdir -p "$WORK/pictures"
+  if [ ! -s "$WORK/pictures/p08.jpg" ]; then
+    echo "making 8 pictures of 4000x3000"
+    "$IM" -seed 42 -size 1000x750 plasma:fractal -blur 0x1 -resize 4000x3000! "$WORK/base.png"
+    for i in $(seq -w 1 8); do
+      "$IM" "$WORK/base.png" -modulate 100,100,$((10#$i * 6)) -quality 90 "$WORK/pictures/.tmp.jpg"
+      mv "$WORK/pictures/.tmp.jpg" "$WORK/pictures/p$i.jpg"
+    done
+  fi
+  export LUMORA_BENCH_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+
+LUMORA=$(pwd)/$BUILD/apps/Lumora/Lumora
+SANDBOX=$(mktemp -d)
+trap 'rm -rf "$SANDBOX"' EXIT
+export XDG_CONFIG_HOME=$SANDBOX/config LUMORA_HOME=$SANDBOX/home XDG_RUNTIME_DIR=$SANDBOX/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# script FILE COUNT: COUNT slides over the eight pictures, each waiting one
+# second, with a different transition family on each.
+script() {
+  local file=$1 count=$2
+  local effects=(8 24 40 86 166 172 18 64)
+  {
+    printf '[Header]\r\nVer=11\r\nRUN=1\r\nN=%d\r\n\r\n[Directory]\r\n0=%s/pictures/\r\n\r\n' \
+      $((count + 1)) "$WORK"
+    for k in $(seq 1 "$count"); do
+      local i=$(((k - 1) % 8))
+      printf '[%d]\r\nF=p0%d.jpg,0\r\nE=%X\r\nW=1\r\nG=8C\r\n\r\n' "$k" $((i + 1)) "${effects[$i]}"
+    done
+  } >"$file"
+}
+
+# probe FILE SLIDES: plays FILE full screen and writes the moments to $SANDBOX/probe.
+probe() {
+  rm -f "$SANDBOX/probe"
+  LUMORA_SHOW_PROBE=$SANDBOX/probe LUMORA_SHOW_PROBE_SLIDES=$2 timeout 300 "$LUMORA" "$1" \
+    >/dev/null 2>&1 || true
+  [ -s "$SANDBOX/probe" ] || { echo "no probe written for $1"; exit 1; }
+}
+
+script "$SANDBOX/eight.ssq" 8
+probe "$SANDBOX/eight.ssq" 9
+# Latency: wait-end to the next frame drawn by a transition; frame rate: the
+# frames of one transition over its time.
+awk '
+  $1 == "wait-end" { waiting = $2; next }
+  $1 == "frame" {
+    if (waiting >= 0) { printf "latency %.3f\n", ($2 - waiting) / 1000; waiting = -1 }
+    if (first < 0) first = $2
+    last = $2; n++
+    next
+  }
+  $1 == "transition-end" {
+    if (n > 1 && last > first) printf "fps %.1f\n", (n - 1) * 1000 / (last - first)
+    n = 0; first = -1
+  }
+  BEGIN { waiting = -1; first = -1 }
+' "$SANDBOX/probe" >"$SANDBOX/figures"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+latency=$(awk '$1 == "latency" { print $2 }' "$SANDBOX/figures" | median)
+worst=$(awk '$1 == "latency" { print $2 }' "$SANDBOX/figures" | sort -g | tail -1)
+fps=$(awk '$1 == "fps" { print $2 }' "$SANDBOX/figures" | median)
+lowest=$(awk '$1 == "fps" { print $2 }' "$SANDBOX/figures" | sort -g | head -1)
+echo "end of wait -> first transition frame: median ${latency} s, worst ${worst} s (limit ${LATENCY_LIMIT})"
+echo "frames per second in transitions: median ${fps}, lowest ${lowest} (limit ${FPS_LIMIT})"
+
+script "$SANDBOX/large.ssq" 32000
+probe "$SANDBOX/large.ssq" 1
+start=$(awk '$1 == "start" { s = $2 } $1 == "frame" && !done { printf "%.3f", ($2 - s) / 1000; done = 1 }' \
+  "$SANDBOX/probe")
+echo "32000-slide script ($(du -k "$SANDBOX/large.ssq" | cut -f1) KB): start -> first frame ${start} s (limit ${START_LIMIT})"
+
+status=0
+awk -v a="$latency" -v b="$LATENCY_LIMIT" 'BEGIN { exit !(a > b) }' && status=1
+awk -v a="$fps" -v b="$FPS_LIMIT" 'BEGIN { exit !(a < b) }' && status=1
+awk -v a="$start" -v b="$START_LIMIT" 'BEGIN { exit !(a > b) }' && status=1
+exit $status

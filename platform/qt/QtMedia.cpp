@@ -1,0 +1,165 @@
+#include "platform/qt/QtMedia.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include <QWidget>
+
+#include <sys/stat.h>
+
+namespace lumora::platform {
+
+struct QtMedia::Parts {
+    QWidget* videoParent = nullptr;
+    QMediaPlayer sound;
+    QAudioOutput soundOutput;
+    QMediaPlayer media;
+    QAudioOutput mediaOutput;
+    QVideoWidget* video = nullptr; // owned by videoParent
+    bool ended = false;
+};
+
+namespace {
+
+bool Readable(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return info.isFile() && info.isReadable();
+}
+
+// Waits until player has looked at its source: loaded, or failed.
+bool WaitForLoad(QMediaPlayer& player) {
+    auto settled = [&player] {
+        const auto status = player.mediaStatus();
+        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+               status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::EndOfMedia ||
+               player.error() != QMediaPlayer::NoError;
+    };
+    if (!settled()) {
+        QEventLoop loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
+            if (settled()) loop.quit();
+        });
+        QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+        timeout.start(QtMedia::OpenTimeoutMs);
+        loop.exec();
+    }
+    return player.error() == QMediaPlayer::NoError &&
+           player.mediaStatus() != QMediaPlayer::InvalidMedia &&
+           player.mediaStatus() != QMediaPlayer::LoadingMedia &&
+           player.mediaStatus() != QMediaPlayer::NoMedia;
+}
+
+} // namespace
+
+QtMedia::QtMedia(QWidget* videoParent) : videoParent_(videoParent) {}
+
+QtMedia::~QtMedia() {
+    if (!parts_) return;
+    parts_->sound.stop();
+    parts_->media.stop();
+}
+
+QtMedia::Parts& QtMedia::Ready() {
+    if (parts_) return *parts_;
+    // Made on first use: a show without media never loads a media backend.
+    // The FFmpeg backend needs nothing beyond its own libraries.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    parts_ = std::make_unique<Parts>();
+    parts_->videoParent = videoParent_;
+    parts_->sound.setAudioOutput(&parts_->soundOutput);
+    parts_->media.setAudioOutput(&parts_->mediaOutput);
+    parts_->video = new QVideoWidget(videoParent_);
+    parts_->video->hide();
+    parts_->media.setVideoOutput(parts_->video);
+    QObject::connect(&parts_->media, &QMediaPlayer::mediaStatusChanged,
+                     [p = parts_.get()](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::EndOfMedia) p->ended = true;
+                     });
+    return *parts_;
+}
+
+bool QtMedia::PlaySound(const std::string& path) {
+    Parts& p = Ready();
+    if (QMediaDevices::audioOutputs().isEmpty() || !Readable(path)) return false;
+    p.sound.stop();
+    p.sound.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (!WaitForLoad(p.sound)) return false;
+    p.sound.play();
+    return true;
+}
+
+void QtMedia::StopSound() {
+    if (!parts_) return;
+    parts_->sound.stop();
+    parts_->sound.setSource(QUrl());
+}
+
+std::optional<MediaSize> QtMedia::Open(const std::string& path) {
+    Stop();
+    if (!Readable(path)) return std::nullopt;
+    Parts& p = Ready();
+    p.ended = false;
+    p.media.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (!WaitForLoad(p.media)) return std::nullopt;
+    MediaSize size;
+    if (p.media.hasVideo()) {
+        QSize resolution = p.media.metaData().value(QMediaMetaData::Resolution).toSize();
+        if (!resolution.isValid() || resolution.isEmpty())
+            resolution = p.media.videoSink() ? p.media.videoSink()->videoSize() : QSize();
+        if (!resolution.isValid() || resolution.isEmpty()) resolution = QSize(640, 480);
+        size = {resolution.width(), resolution.height()};
+    } else if (!p.media.hasAudio() || QMediaDevices::audioOutputs().isEmpty()) {
+        return std::nullopt;
+    }
+    return size;
+}
+
+void QtMedia::Play(const MediaRect& rect) {
+    if (!parts_ || parts_->media.source().isEmpty()) return;
+    Parts& p = *parts_;
+    if (p.media.hasVideo()) {
+        p.video->setGeometry(rect.left, rect.top, rect.width, rect.height);
+        p.video->setAspectRatioMode(Qt::KeepAspectRatio);
+        p.video->show();
+        p.video->raise();
+    }
+    p.ended = false;
+    p.media.play();
+}
+
+bool QtMedia::IsPlaying() {
+    return parts_ && !parts_->ended &&
+           parts_->media.playbackState() == QMediaPlayer::PlayingState &&
+           parts_->media.error() == QMediaPlayer::NoError;
+}
+
+void QtMedia::Stop() {
+    if (!parts_) return;
+    parts_->media.stop();
+    parts_->video->hide();
+}
+
+bool QtMedia::CdAvailable() {
+    struct stat st {};
+    for (const char* device : {"/dev/cdrom", "/dev/sr0"})
+        if (::stat(device, &st) == 0 && S_ISBLK(st.st_mode)) return true;
+    return false;
+}
+
+bool QtMedia::PlayCdTrack(int) {
+    // Audio CD tracks have no player here; the show reports the device as unavailable.
+    return false;
+}
+
+} // namespace lumora::platform

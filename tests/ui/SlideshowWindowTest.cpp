@@ -1,0 +1,79 @@
+#include "viewer/ui/ShowWindow.h"
+#include "viewer/ui/WebForm.h"
+
+#include "UiTestSupport.h"
+#include "image/BmpGraphic.h"
+#include "platform/FileSettingsStore.h"
+#include "support/TestSupport.h"
+#include "viewer/PathParts.h"
+
+#include <QAction>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace lumora;
+
+namespace {
+
+std::string WritePicture(const test::TempDir& dir, const std::string& name, uint32_t colour) {
+    TBmpGraphic bmp;
+    bmp.NewImage(160, 120, ifRGB24);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            bmp.SetPixel(x, y, colour);
+    bmp.SaveToFile(dir.File(name));
+    return dir.File(name);
+}
+
+} // namespace
+
+TEST(SlideshowWindow, KeyRPlaysTheBookmarksAndEscapeRestoresTheWindow) {
+    test::TempDir dir;
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    settings.LoadSettings(store);
+    settings.Viewer.AlwaysFullScreen = false;
+    settings.Viewer.SlideDelay = 5000;
+    TWebForm form(settings, store, marker, library, {});
+    form.setGeometry(10, 10, 640, 480);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const std::string a = WritePicture(dir, "a.bmp", MakeColor(255, 0, 0));
+    const std::string b = WritePicture(dir, "b.bmp", MakeColor(0, 0, 255));
+    form.Viewer().DragOpen(a);
+    form.Viewer().DragOpen(b);
+    form.Refresh();
+    ASSERT_NE(form.Action("mnuRun"), nullptr);
+    ASSERT_NE(form.Action("mnuSlideshow"), nullptr);
+    ASSERT_NE(form.Action("mnuSelectScript"), nullptr);
+
+    TShowWindow& show = form.Slideshow()->Window();
+    bool visible = false, running = false;
+    QString caption;
+    QTimer::singleShot(400, &show, [&] {
+        visible = show.isVisible();
+        running = form.Viewer().Context().state.slideshowRunning;
+        caption = form.windowTitle();
+        QTest::keyClick(&show, Qt::Key_Escape);
+    });
+    QTest::keyClick(&form, Qt::Key_R);
+
+    // The show ran over the picture area, its caption naming the slide.
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(running);
+    const TBookmarkList& list = form.Viewer().Bookmarks();
+    ASSERT_EQ(list.Count(), 2u);
+    const std::string first =
+        list.Entries()[list.CurrentIndex() == 0 ? 0 : 1 - list.CurrentIndex()];
+    EXPECT_EQ(caption.toStdString(), "Slide 1 of 2 \n " + first);
+    EXPECT_GT(show.PaintedFrames(), 1);
+    // Esc ended it: the window is the viewer again, on the last slide shown.
+    EXPECT_FALSE(show.isVisible());
+    EXPECT_FALSE(form.Slideshow()->Running());
+    EXPECT_FALSE(form.Viewer().Context().state.slideshowRunning);
+    EXPECT_EQ(form.Viewer().Document().CurrentFile, first);
+    EXPECT_EQ(form.windowTitle().toStdString(), FileNameOf(first) + " - Lumora 6.71");
+}
