@@ -146,6 +146,7 @@ private:
     std::unique_ptr<ThumbPass> pass_;
     QHash<uint32_t, QPixmap> pixmaps_;
     std::map<int, QPixmap> placeholders_;
+    int thumbsDone_ = 0; // results of the running pass, for "Thumbs:NN%"
 
     QTreeWidget* tree_ = nullptr;
     QComboBox* pathBox_ = nullptr;
