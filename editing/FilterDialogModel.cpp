@@ -10,6 +10,7 @@
 #include "editing/FiltersMisc.h"
 #include "editing/Hls.h"
 #include "editing/LookupTables.h"
+#include "editing/Masks.h"
 #include "editing/PointOps.h"
 #include "platform/Prompts.h"
 
@@ -417,6 +418,34 @@ void TFilterDialog::RunKindRoutine(TDibGraphic& t, const std::array<int, 3>& v, 
         MapApply(t, st, Measurement(), command);
         break;
     }
+    case 151:
+    case 152:
+    case 153:
+    case 154: {
+        const TColorBox box = TColorBox::Unpack(v[0], v[1], v[2]);
+        if (kind_ >= 153 || showMask) {
+            MaskColors(t, box, kind_ == 153);
+        } else if (second) {
+            st.Buffer = std::make_unique<TDibGraphic>();
+            st.Buffer->Assign(second);
+            DoColorMask(t, st, box, kind_ == 152);
+        }
+        break;
+    }
+    case 501:
+    case 502:
+    case 503:
+    case 531:
+        if (second) {
+            const TMaskKind mask = kind_ == 501   ? TMaskKind::Midtones
+                                   : kind_ == 502 ? TMaskKind::Shadows
+                                   : kind_ == 503 ? TMaskKind::Highlights
+                                                  : TMaskKind::Contrast;
+            st.Buffer = std::make_unique<TDibGraphic>();
+            st.Buffer->Assign(second);
+            MaskComposite(t, st, mask, v[0], v[1]);
+        }
+        break;
     case 500:
         DoAverageBitmap(t, second, v[1]);
         break;

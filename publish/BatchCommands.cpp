@@ -5,6 +5,8 @@
 #include "editing/FiltersFive.h"
 #include "editing/FiltersMedian.h"
 #include "editing/FiltersMisc.h"
+#include "editing/Geometry.h"
+#include "editing/Masks.h"
 #include "editing/PointOps.h"
 
 #include <climits>
@@ -28,6 +30,7 @@ struct TCommand {
     const char* Name;
     TRange A, B, C;
     THandler Run;
+    bool TakesText = false; // the line's text is its argument
 };
 
 constexpr TBatchOutcome Done = TBatchOutcome::Done;
@@ -36,15 +39,34 @@ TBatchOutcome Ran(bool ok) {
     return ok ? TBatchOutcome::Done : TBatchOutcome::Failed;
 }
 
-// Grey shades in place: each channel ← R × 3 div 10 + G × 6 div 10 + B div 10.
-void GreyInPlace(TDibGraphic& image) {
-    for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* p = image.ScanLine(y);
-        for (int x = 0; x < image.Width(); ++x, p += 3) {
-            const int v = p[2] * 3 / 10 + p[1] * 6 / 10 + p[0] / 10;
-            p[0] = p[1] = p[2] = uint8_t(v);
-        }
-    }
+constexpr TRange Side{1, 16384};
+constexpr TRange Band{1, 239};
+constexpr TRange Color{0, 0xFFFFFF};
+
+// RESIZE and RESAMPLE lines both resample (width, height as recorded).
+TBatchOutcome Scale(TDibGraphic& im, int width, int height) {
+    const auto plan = PlanScale(TSizeCommand::Resample, im.BitCount(), im.Width(), im.Height(),
+                                width, height, 0);
+    if (!plan) return Done;
+    return Ran(ScalePicture(im, *plan));
+}
+
+// The largest size with the picture's proportions within the box, never
+// larger than the picture.
+std::pair<int, int> DownsampleSize(int width, int height, int boxWidth, int boxHeight) {
+    if (width <= boxWidth && height <= boxHeight) return {width, height};
+    // Compare boxWidth / width with boxHeight / height without rounding.
+    if (int64_t(boxWidth) * height <= int64_t(boxHeight) * width)
+        return {boxWidth, int(std::max<int64_t>(1, (int64_t(height) * boxWidth + width / 2) / width))};
+    return {int(std::max<int64_t>(1, (int64_t(width) * boxHeight + height / 2) / height)), boxHeight};
+}
+
+TBatchOutcome RunTextMark(TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+    const auto corner = TextMarkCornerOf(l.Command);
+    if (!corner || !s.Drawing) return TBatchOutcome::Failed;
+    const std::string date = s.Date.empty() ? ShortDateText() : s.Date;
+    TextMark(im, *s.Drawing, *corner, ExpandTextMark(l.Text, date), s.TextMarkStyle);
+    return Done;
 }
 
 // The single-slider dialogs leave their value in all of V1..V3.
@@ -141,7 +163,7 @@ const TCommand Commands[] = {
          return Done;
      }},
     {"GRAYSCALE", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
-         GreyInPlace(im);
+         DoGray(im);
          return Done;
      }},
     {"UNWASH", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
@@ -422,6 +444,76 @@ const TCommand Commands[] = {
          Center(im, s.State, s.Histogram);
          return Done;
      }},
+
+    // ---- Geometry, colour reduction and composite masks ----
+    {"ROTATE", {1, 359}, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         return Ran(RotatePicture(im, l.A * 100, s.Background));
+     }},
+    {"RESIZE", Side, Side, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         return Scale(im, l.A, l.B);
+     }},
+    {"RESAMPLE", Side, Side, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         return Scale(im, l.A, l.B);
+     }},
+    {"DOWNSAMPLE", Side, Side, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         const auto [w, h] = DownsampleSize(im.Width(), im.Height(), l.A, l.B);
+         return Scale(im, w, h);
+     }},
+    {"CROP", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         const auto block = CropBlockFromPacked(l.A, l.B, im.Width(), im.Height());
+         if (!block) return Done;
+         auto cropped = CropPicture(im, *block);
+         if (!cropped) return TBatchOutcome::Failed;
+         im.TakeImage(*cropped);
+         return Done;
+     }},
+    {"BORDER", Color, Band, Band, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         MergeBorder(im, uint32_t(l.A), l.B, l.C);
+         return Done;
+     }},
+    {"BORDER_TOPBOT", Color, Band, Band, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         MergeBorderTopBottom(im, uint32_t(l.A), l.B, l.C);
+         return Done;
+     }},
+    {"TEXTMARK_TOPLEFT", Any, Any, Any, RunTextMark, true},
+    {"TEXTMARK_TOPRIGHT", Any, Any, Any, RunTextMark, true},
+    {"TEXTMARK_BOTTOMLEFT", Any, Any, Any, RunTextMark, true},
+    {"TEXTMARK_BOTTOMRIGHT", Any, Any, Any, RunTextMark, true},
+    {"QUANTIZE16", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         return Ran(ReducePicture(im, PlanReduce(TReduceItem::Poster16, 0, false, 24)));
+     }},
+    {"QUANTIZE256", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine&) {
+         return Ran(ReducePicture(im, PlanReduce(TReduceItem::Poster256, 0, false, 24)));
+     }},
+    {"MASK_SHADOWS", {1, 500}, {0, 99}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         return Ran(MaskComposite(im, s.State, TMaskKind::Shadows, l.A, l.B));
+     }},
+    {"MASK_HIGHLIGHTS", {1, 500}, {0, 99}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         return Ran(MaskComposite(im, s.State, TMaskKind::Highlights, l.A, l.B));
+     }},
+    {"MASK_MIDTONES", {1, 500}, {0, 99}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         return Ran(MaskComposite(im, s.State, TMaskKind::Midtones, l.A, l.B));
+     }},
+    {"MASK_CONTRAST", {1, 500}, {0, 99}, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         return Ran(MaskComposite(im, s.State, TMaskKind::Contrast, l.A, l.B));
+     }},
+    {"MASK_GRAYSCALE", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine&) {
+         return Ran(MaskGrayscale(im, s.State));
+     }},
+    {"MASK_HLS", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         return Ran(DoColorMask(im, s.State, TColorBox::Unpack(l.A, l.B, l.C), false));
+     }},
+    {"MASK_HLSINV", Any, Any, Any, [](TDibGraphic& im, TBatchSession& s, const TBatchLine& l) {
+         return Ran(DoColorMask(im, s.State, TColorBox::Unpack(l.A, l.B, l.C), true));
+     }},
+    {"REPLACE_HLS", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         MaskColors(im, TColorBox::Unpack(l.A, l.B, l.C), true);
+         return Done;
+     }},
+    {"REPLACE_HLSINV", Any, Any, Any, [](TDibGraphic& im, TBatchSession&, const TBatchLine& l) {
+         MaskColors(im, TColorBox::Unpack(l.A, l.B, l.C), false);
+         return Done;
+     }},
 };
 
 const TCommand* FindCommand(const std::string& name) {
@@ -435,6 +527,7 @@ const TCommand* FindCommand(const std::string& name) {
 TBatchOutcome CheckEditingCommand(const TBatchLine& line) {
     const TCommand* command = FindCommand(line.Command);
     if (!command) return TBatchOutcome::Unknown;
+    if (command->TakesText) return line.HasText ? TBatchOutcome::Done : TBatchOutcome::Skipped;
     if (!line.Valid || line.HasText) return TBatchOutcome::Skipped;
     if (!command->A.Holds(line.A) || !command->B.Holds(line.B) || !command->C.Holds(line.C))
         return TBatchOutcome::OutOfRange;

@@ -7,6 +7,7 @@
 
 #include "editing/EditingState.h"
 #include "editing/Histogram.h"
+#include "editing/TextMark.h"
 #include "image/DibGraphic.h"
 #include "publish/BatchLine.h"
 
@@ -27,6 +28,13 @@ enum class TBatchOutcome {
 struct TBatchSession {
     TEditingState State;
     THistogramSet Histogram;
+    // Text marks draw through this; without it they fail.
+    platform::Drawing* Drawing = nullptr;
+    TTextMarkStyle TextMarkStyle{};
+    // What "@@D" in a text mark becomes (empty: today's date).
+    std::string Date{};
+    // The corners a rotation leaves uncovered (0x00BBGGRR).
+    uint32_t Background = 0;
 };
 
 // Runs one parsed line on image: the picture is first brought to 24 bits,

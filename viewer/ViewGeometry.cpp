@@ -482,6 +482,12 @@ ViewGeometry::ReleaseResult ViewGeometry::MouseUp(MouseButton button, bool shift
     return result;
 }
 
+void ViewGeometry::SetPictureSelection(const PictureRect& r, ViewSize picture) {
+    pictureSelection_ = r;
+    selection_ = ToDisplay(r, picture);
+    selectionValid_ = true;
+}
+
 PictureRect ViewGeometry::ToPicture(const DisplayRect& r, ViewSize picture) const {
     PictureRect p;
     int64_t w = std::max(picture.Width, 0), h = std::max(picture.Height, 0);

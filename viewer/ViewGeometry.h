@@ -235,6 +235,9 @@ public:
     bool SelectionItemsEnabled() const { return selectionValid_; }
     const DisplayRect& Selection() const { return selection_; }
     const PictureRect& PictureSelection() const { return pictureSelection_; }
+    // A selection a command sets (the numeric selection, Red Eye's shorter
+    // block): stored, shown, and the selection items enabled.
+    void SetPictureSelection(const PictureRect& r, ViewSize picture);
 
     // Snapping step for a point: 8 for 1-bit pictures (while moving, for 7
     // bits or fewer), else the zoom factor when zoomed 200 % or more, else 1.

@@ -63,6 +63,16 @@ int main(int argc, char** argv) {
             form.Refresh();
         };
         explorer = std::make_unique<TFileForm>(settings, store, std::move(link));
+        // Closing the viewer while the explorer shows only hides it; the
+        // program ends with the viewer, which closes the explorer.
+        TFileForm* files = explorer.get();
+        form.explorerVisible = [files] { return files->isVisible() && !files->Closing(); };
+        form.onClosed = [files] {
+            if (files->isVisible()) files->close();
+        };
+        files->onClosed = [&form] {
+            if (!form.isVisible()) form.close();
+        };
         explorer->show();
         // A picture named on the command line keeps the viewer in front.
         if (!parameters.empty()) form.raise();

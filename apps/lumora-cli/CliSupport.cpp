@@ -48,12 +48,17 @@ const CommandHelp Commands[] = {
      "      Reduces to 2..256 colours on an optimal palette; --dither diffuses the error.\n"
      "      resize, rotate, mirror and reduce read page N with --page and write with\n"
      "      --quality and --compression as convert does.\n"},
-    {"apply", "apply INPUT OUTPUT LINE... [--seed N] [--quality N] [--compression C] [--lenient]",
+    {"apply",
+     "apply INPUT OUTPUT LINE... [--seed N] [--buffer FILE] [--quality N] [--compression C]"
+     " [--lenient]",
      "      Runs batch script lines (\"GAMMA=120,120,120\" \"MEANREMOVAL=4\" \"AUTO_CONTRAST\")\n"
      "      in order on INPUT as true colour and writes OUTPUT. A line that is not an\n"
      "      editing command or has bad arguments stops the run before anything is read\n"
      "      or written (exit 2); --lenient skips such lines instead, as batch scripts do.\n"
-     "      --seed N fixes the generator of \"RANDOM_NOISE=R,G,B\".\n"},
+     "      --seed N fixes the generator of \"RANDOM_NOISE=R,G,B\". --buffer FILE fills the\n"
+     "      compositing buffer that masks and two-picture lines combine with. Geometry:\n"
+     "      \"ROTATE=90\" \"RESAMPLE=800,600\" \"CROP=A,B\" \"BORDER=COLOR,X,Y\"\n"
+     "      \"TEXTMARK_BOTTOMRIGHT=@@C 2026\" \"QUANTIZE256\" \"MASK_SHADOWS=100,99\".\n"},
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},

@@ -6,6 +6,9 @@
 #include "common/TextFormat.h"
 #include "editing/ImageAnalysis.h"
 #include "image/CodecRegistry.h"
+#ifdef LUMORA_CLI_DRAWING
+#include "platform/qt/QtDrawing.h"
+#endif
 #include "publish/BatchCommands.h"
 #include "viewer/HeadlessRoutes.h"
 
@@ -77,6 +80,7 @@ int Apply(const std::vector<std::string>& args,
     bool seeded = false;
     bool lenient = false;
     long long seed = 0;
+    std::string bufferFile;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* name) -> std::string {
@@ -97,6 +101,9 @@ int Apply(const std::vector<std::string>& args,
         } else if (is("--compression")) {
             if (!ParseCompression(value("--compression"), options.tiffCompression))
                 return misuse(std::string("--compression needs ") + CompressionNames);
+        } else if (is("--buffer")) {
+            bufferFile = value("--buffer");
+            if (bufferFile.empty()) return misuse("--buffer needs a file");
         } else if (a == "--lenient") {
             lenient = true;
         } else if (IsOption(a)) {
@@ -124,9 +131,25 @@ int Apply(const std::vector<std::string>& args,
         WriterFor(output);
         failedFile = input;
         CheckInputFile(input);
-        std::unique_ptr<TDibGraphic> image = OpenPicture(input);
         TBatchSession session;
+        if (!bufferFile.empty()) {
+            // The compositing buffer of the mask and two-picture lines.
+            failedFile = bufferFile;
+            CheckInputFile(bufferFile);
+            session.State.Buffer = OpenPicture(bufferFile);
+            ForceRGB24(*session.State.Buffer);
+            failedFile = input;
+        }
+        std::unique_ptr<TDibGraphic> image = OpenPicture(input);
         if (seeded) session.State.SeedRandom(uint64_t(seed));
+#ifdef LUMORA_CLI_DRAWING
+        // Text marks need fonts: the drawing layer starts Qt only for them.
+        std::unique_ptr<platform::QtDrawing> drawing;
+        for (size_t k = 2; k < positional.size() && !drawing; ++k)
+            if (TextMarkCornerOf(ParseBatchLine(positional[k]).Command))
+                drawing = std::make_unique<platform::QtDrawing>();
+        session.Drawing = drawing.get();
+#endif
         for (size_t k = 2; k < positional.size(); ++k) {
             const std::string& line = positional[k];
             const TBatchOutcome outcome = RunEditingLine(line, *image, session);

@@ -688,7 +688,8 @@ void TFileForm::UpdateStatus() {
     if (explorer_->Busy()) return;
     StatusPanels panels = explorer_->Status(Selection());
     if (style_ == vsThumbnails && pass_ && pass_->Active() && Selection().empty())
-        panels[0] = ThumbProgressText(std::max(0, pass_->Percent()));
+        panels[0] = ThumbProgressText(
+            pass_->Count() > 0 ? int(int64_t(thumbsDone_) * 100 / pass_->Count()) : 100);
     for (int i = 0; i < 4; ++i)
         panels_[i]->setText(Q(panels[i]));
 }
@@ -757,6 +758,7 @@ void TFileForm::closeEvent(QCloseEvent* event) {
     settings_.SaveExplorerSettings(store_);
     explorer_->SaveHistory();
     event->accept();
+    if (onClosed) onClosed();
 }
 
 // ---------------------------------------------------------------- thumbnails
@@ -778,6 +780,7 @@ void TFileForm::StartThumbnails() {
     }
     if (items.empty()) return;
     pass_ = std::make_unique<ThumbPass>(cache_);
+    thumbsDone_ = 0;
     if (!pass_->Start(std::move(items), [this](const ThumbWorkResult& r) { OnThumbResult(r); }))
         return;
     pass_->StartThreads(2, [this] {
@@ -816,6 +819,7 @@ void TFileForm::ResumeThumbnails() {
 void TFileForm::OnThumbResult(const ThumbWorkResult& result) {
     if (result.index < 0 || size_t(result.index) >= explorer_->Store().Count()) return;
     const uint32_t record = uint32_t(result.index);
+    ++thumbsDone_;
     explorer_->Store().SetThumbState(record, result.state);
     if (!result.dimensions.empty()) explorer_->SetDimensions(record, result.dimensions);
     pixmaps_.remove(record);

@@ -74,6 +74,11 @@ public:
     // Replaces the prompts (tests answer from a queue).
     void SetPrompts(platform::Prompts* prompts);
 
+    // Called after the explorer has closed (the program ends when the
+    // viewer is hidden).
+    std::function<void()> onClosed;
+    bool Closing() const { return closing_; }
+
     void SetViewStyle(int style);
     int ViewStyleShown() const { return style_; }
     // The selected records in list order.
@@ -141,6 +146,7 @@ private:
     std::unique_ptr<ThumbPass> pass_;
     QHash<uint32_t, QPixmap> pixmaps_;
     std::map<int, QPixmap> placeholders_;
+    int thumbsDone_ = 0; // results of the running pass, for "Thumbs:NN%"
 
     QTreeWidget* tree_ = nullptr;
     QComboBox* pathBox_ = nullptr;

@@ -370,7 +370,7 @@ TEST_F(LumoraCli, EverySynopsisOptionIsAccepted) {
         {"analyze", "in.bmp"},
     };
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"N", "1"}, {"C", "deflate"}, {"RRGGBB", "00ff00"}};
+        {"N", "1"}, {"C", "deflate"}, {"RRGGBB", "00ff00"}, {"FILE", dir.File("in.bmp")}};
     TDibGraphic picture;
     MakePicture(picture, 16, 16);
     SaveImageFile(picture, dir.File("in.bmp"));

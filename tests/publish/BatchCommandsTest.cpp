@@ -5,6 +5,7 @@
 #include "editing/FiltersFive.h"
 #include "editing/FiltersMedian.h"
 #include "editing/FiltersMisc.h"
+#include "editing/Geometry.h"
 #include "editing/PointOps.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <set>
 
 namespace lumora {
 namespace {
@@ -161,23 +163,119 @@ TEST(BatchCommands, PalettePicturesAreBroughtToTrueColourFirst) {
     EXPECT_EQ(grey.ScanLine(2)[5], 155);
 }
 
+// Draws nothing; text marks only need a canvas to run.
+class NullCanvas : public platform::Canvas {
+public:
+    void FillRect(const platform::DrawRect&, platform::DrawColor) override {}
+    void FrameRect(const platform::DrawRect&, platform::DrawColor) override {}
+    void DrawEdge(const platform::DrawRect&, platform::EdgeStyle) override {}
+    void DrawText(const platform::DrawRect&, const std::string&,
+                  const platform::TextOptions&) override {}
+    int TextWidth(const std::string&, const platform::DrawFont&) override { return 0; }
+    void StretchDraw(const platform::RasterSurface&, const platform::DrawRect&) override {}
+};
+class NullDrawing : public platform::Drawing {
+public:
+    std::unique_ptr<platform::Canvas> OpenCanvas(const platform::RasterSurface&) override {
+        return std::make_unique<NullCanvas>();
+    }
+};
+
 TEST(BatchCommands, EveryCommandRunsOnASmallPicture) {
+    const std::set<std::string> resizing = {"ROTATE", "RESIZE", "RESAMPLE", "DOWNSAMPLE", "CROP"};
+    NullDrawing drawing;
     for (const std::string& name : EditingCommandNames()) {
         SCOPED_TRACE(name);
         bool ran = false;
         for (const char* args : {"=2,64,1", "=2,1,1", "=120,40"}) {
             auto image = Photo(20, 12);
             TBatchSession session;
+            session.Drawing = &drawing;
             Duplicate(*image, session.State);
             const TBatchOutcome outcome = RunEditingLine(name + args, *image, session);
             // The imaging library may refuse the resampling commands here.
             ran = ran || outcome == TBatchOutcome::Done ||
                   (outcome == TBatchOutcome::Failed && (name == "ENRICH" || name == "DELACE"));
+            if (resizing.count(name)) continue;
             EXPECT_EQ(image->Width(), 20);
             EXPECT_EQ(image->Height(), 12);
         }
         EXPECT_TRUE(ran);
     }
+}
+
+TEST(BatchCommands, GeometryLinesCheckTheirArguments) {
+    const struct {
+        const char* line;
+        TBatchOutcome outcome;
+    } cases[] = {
+        {"ROTATE=90", TBatchOutcome::Done},
+        {"ROTATE=0", TBatchOutcome::OutOfRange},
+        {"ROTATE=360", TBatchOutcome::OutOfRange},
+        {"RESAMPLE=800,600", TBatchOutcome::Done},
+        {"RESIZE=16385,600", TBatchOutcome::OutOfRange},
+        {"RESAMPLE=0,600", TBatchOutcome::OutOfRange},
+        {"BORDER=255,0,3", TBatchOutcome::OutOfRange},
+        {"BORDER=16777216,1,3", TBatchOutcome::OutOfRange},
+        {"BORDER_TOPBOT=255,239,1", TBatchOutcome::Done},
+        {"TEXTMARK_BOTTOMRIGHT=\xC2\xA9 2026, all rights", TBatchOutcome::Done},
+        {"textmark_topleft=@@D", TBatchOutcome::Done},
+        {"MASK_SHADOWS=0,99", TBatchOutcome::OutOfRange},
+        {"MASK_MIDTONES=150,100", TBatchOutcome::OutOfRange},
+        {"MASK_HLS=19660920,78645048,98305500", TBatchOutcome::Done},
+        {"QUANTIZE256", TBatchOutcome::Done},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckEditingCommand(ParseBatchLine(c.line)), c.outcome) << c.line;
+}
+
+TEST(BatchCommands, GeometryLinesChangeThePicture) {
+    TBatchSession session;
+    // The packed crop corners: the 190 x 19 block from column 10, row 1.
+    auto image = Photo(300, 40);
+    auto expected = CropPicture(*image, {10, 1, 200, 20});
+    ASSERT_EQ(RunEditingLine("CROP=65546,1310920", *image, session), TBatchOutcome::Done);
+    EXPECT_TRUE(SamePixels(*image, *expected));
+    // A crop reaching past the picture does nothing.
+    ASSERT_EQ(RunEditingLine("CROP=0,2621740", *image, session), TBatchOutcome::Done);
+    EXPECT_EQ(image->Width(), 190);
+
+    // Width first, as the window records it.
+    image = Photo(100, 80);
+    ASSERT_EQ(RunEditingLine("RESAMPLE=40,20", *image, session), TBatchOutcome::Done);
+    EXPECT_EQ(image->Width(), 40);
+    EXPECT_EQ(image->Height(), 20);
+    ASSERT_EQ(RunEditingLine("RESAMPLE=15,40", *image, session), TBatchOutcome::Done);
+    EXPECT_EQ(image->Width(), 40);
+    ASSERT_EQ(RunEditingLine("DOWNSAMPLE=10,100", *image, session), TBatchOutcome::Done);
+    EXPECT_EQ(image->Width(), 40); // 10 x 5 would be below 16: nothing
+    ASSERT_EQ(RunEditingLine("DOWNSAMPLE=1000,16", *image, session), TBatchOutcome::Done);
+    EXPECT_EQ(image->Width(), 32);
+    EXPECT_EQ(image->Height(), 16);
+
+    auto a = Photo(30, 20), b = Photo(30, 20);
+    ASSERT_EQ(RunEditingLine("ROTATE=90", *a, session), TBatchOutcome::Done);
+    ASSERT_EQ(RunEditingLine("ROTATE=90", *a, session), TBatchOutcome::Done);
+    ASSERT_EQ(RunEditingLine("ROTATE=180", *b, session), TBatchOutcome::Done);
+    EXPECT_TRUE(SamePixels(*a, *b));
+
+    image = Photo(30, 20);
+    ASSERT_EQ(RunEditingLine("QUANTIZE256", *image, session), TBatchOutcome::Done);
+    EXPECT_EQ(image->BitCount(), 8);
+}
+
+TEST(BatchCommands, MasksNeedAMatchingBufferAndTextMarksADrawing) {
+    TBatchSession session;
+    auto image = Photo(30, 20);
+    auto before = Photo(30, 20);
+    EXPECT_EQ(RunEditingLine("MASK_SHADOWS=100,99", *image, session), TBatchOutcome::Failed);
+    EXPECT_EQ(RunEditingLine("MASK_GRAYSCALE", *image, session), TBatchOutcome::Failed);
+    session.State.Buffer = Photo(31, 20);
+    EXPECT_EQ(RunEditingLine("MASK_HLSINV=1,1,1", *image, session), TBatchOutcome::Failed);
+    EXPECT_TRUE(SamePixels(*image, *before));
+    EXPECT_EQ(RunEditingLine("TEXTMARK_TOPLEFT=x", *image, session), TBatchOutcome::Failed);
+    session.State.Buffer = Photo(30, 20);
+    EXPECT_EQ(RunEditingLine("MASK_CONTRAST=150,50", *image, session), TBatchOutcome::Done);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,23 @@ TEST_F(FXdlgTest, RunnerReturnsSliderOneOnApplyAndCancelledOtherwise) {
     WhenModal([](QWidget* w) { ClickChild(w, "btnCancel"); });
     EXPECT_EQ(runner.Execute(request), FilterDialogCancelled);
     EXPECT_EQ(recorder.Lines().size(), 1u);
+}
+
+TEST_F(FXdlgTest, ClickOnTheUnchangedPicturePicksItsColour) {
+    request.Title = "Replace RGB color selection as foreground";
+    request.Param.Kind = 156;
+    request.Param.Slider[0] = {0, 255, 127, 1, 1};
+    TFXdlg dialog(request);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.PanelColor->isHidden());
+    EXPECT_EQ(dialog.PanelColor->text(), "Color Base");
+    QTest::mouseClick(dialog.BeforePix->widget(), Qt::LeftButton, {}, QPoint(10, 5));
+    const uint8_t* p = image->ScanLine(5) + 10 * 3;
+    EXPECT_EQ(dialog.EditCustom[0]->text(), QString::number(p[2]));
+    EXPECT_EQ(dialog.ScrollBarCustom[2]->value(), p[0]);
+    EXPECT_TRUE(dialog.PanelColor->text().startsWith("H="));
+    EXPECT_EQ(state.V2, p[1]);
 }
 
 TEST_F(FXdlgTest, WizardShowsTheJpegGroupAndTheSizeAfterTest) {

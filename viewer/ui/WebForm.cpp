@@ -703,8 +703,15 @@ void TWebForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TWebForm::closeEvent(QCloseEvent* event) {
-    const CloseDecision decision = viewer_->FormCloseQuery({});
+    CloseQuery query;
+    query.explorerVisible = explorerVisible && explorerVisible();
+    const CloseDecision decision = viewer_->FormCloseQuery(query);
     Refresh();
+    if (decision == CloseDecision::ShowExplorer) {
+        event->ignore();
+        hide();
+        return;
+    }
     if (decision != CloseDecision::Close) {
         if (decision == CloseDecision::StopSlideshow && slideshow_) slideshow_->Stop();
         event->ignore();
@@ -714,6 +721,7 @@ void TWebForm::closeEvent(QCloseEvent* event) {
     const TRect rect = g.FullScreen().Active ? g.RestoredRect() : WindowRect();
     viewer_->FormClose(rect, AvailableRect());
     event->accept();
+    if (onClosed) onClosed();
 }
 
 void TWebForm::keyPressEvent(QKeyEvent* event) {

@@ -29,6 +29,7 @@ class QToolBar;
 namespace lumora {
 
 class TPix;
+struct TGeometryWindow;
 class TEditFrame;
 class TEditingMenus;
 class TSlideshowUi;
@@ -60,6 +61,11 @@ public:
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
+    // Whether the explorer window is showing: closing the viewer then only
+    // hides it. onClosed runs when the viewer really closes (the explorer
+    // closes with it).
+    std::function<bool()> explorerVisible;
+    std::function<void()> onClosed;
     // The Options window; replaceable for tests.
     std::function<void()> showOptions;
     // The About box; replaceable for tests.
@@ -139,6 +145,8 @@ private:
     std::vector<QMenu*> topMenus_;
     std::map<std::string, QAction*> actions_;
     std::shared_ptr<TEditingMenus> editingMenus_;
+    // The geometry commands and what they draw and ask with (GeometryMenus.cpp).
+    std::shared_ptr<TGeometryWindow> geometry_;
 
     uint64_t shownVersion_ = 0;
     uint64_t shownPicture_ = 0;
