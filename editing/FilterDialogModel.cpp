@@ -277,7 +277,6 @@ const THistogramSet& TFilterDialog::Measurement() {
 }
 
 void TFilterDialog::RunKindRoutine(TDibGraphic& t, const std::array<int, 3>& v, bool showMask) {
-    (void)showMask;
     TEditingState& st = scratch_;
     st.V1 = v[0];
     st.V2 = v[1];
@@ -385,7 +384,11 @@ void TFilterDialog::RunKindRoutine(TDibGraphic& t, const std::array<int, 3>& v, 
         TuneHLS(t, st);
         break;
     case 155:
-        AirBrush(t, v[0], v[1], v[2]);
+        // "Show mask": the colour box in white instead of the airbrush.
+        if (showMask)
+            MaskColors(t, TColorBox::Unpack(v[0], v[1], v[2]), false);
+        else
+            AirBrush(t, v[0], v[1], v[2]);
         break;
     case 156:
     case 157:

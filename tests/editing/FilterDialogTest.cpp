@@ -3,6 +3,7 @@
 #include "editing/FilterDialogModel.h"
 #include "editing/Filters3x3.h"
 #include "editing/FiltersMisc.h"
+#include "editing/Masks.h"
 #include "editing/PointOps.h"
 #include "editing/ScriptedFilterDialog.h"
 
@@ -376,6 +377,20 @@ TEST_F(FilterDialogTest, ColourBoxKindsPackBandsWithTheCentre) {
     EXPECT_EQ(state.V2, 1200 * 65536 + 1800);
     EXPECT_EQ(state.V3, 1500 * 65536 + 3600);
     EXPECT_EQ(recorder.Lines().back(), "AIRBRUSH=7866720,78645000,98307600");
+}
+
+TEST_F(FilterDialogTest, ShowMaskDrawsTheAirbrushColourBoxWhite) {
+    TFilterDialog d(Request(Sliders(155, 0, 1800, 120, 1200, 1500)));
+    d.PickColor(5, 5);
+    d.Curve();
+    auto expected = FromBytes(ToBytes(*image));
+    const std::array<int, 3> v = d.Values();
+    MaskColors(*expected, TColorBox::Unpack(v[0], v[1], v[2]), false);
+    EXPECT_EQ(ToBytes(d.Preview()), ToBytes(*expected));
+    bool white = false;
+    for (uint8_t b : ToBytes(d.Preview()).b)
+        white = white || b == 255;
+    EXPECT_TRUE(white) << "the picked pixel's colour lies in its own box";
 }
 
 TEST_F(FilterDialogTest, ResetRestoresStartsOrTheMaskDefaultsAndTests) {
