@@ -336,3 +336,21 @@ TEST(WebForm, KeyboardAndWheelHabits) {
     wheel(-120, {});
     EXPECT_EQ(g.ZoomPercent(), stepped + 50);
 }
+
+// Closing the viewer while the explorer shows only hides it; ending the
+// program (after a show it was started for) closes it for good.
+TEST(WebForm, CloseHidesBesideTheExplorerButCloseProgramEnds) {
+    Window w;
+    int closed = 0;
+    w.form->explorerVisible = [] { return true; };
+    w.form->onClosed = [&closed] { ++closed; };
+
+    w.form->close();
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(closed, 0);
+
+    w.form->show();
+    w.form->CloseProgram();
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_EQ(closed, 1);
+}

@@ -222,7 +222,7 @@ void TShowWindow::AfterShow(ShowMode mode, const std::string& lastShown) {
 }
 
 void TShowWindow::CloseProgram() {
-    QTimer::singleShot(0, &form_, &QWidget::close);
+    QTimer::singleShot(0, &form_, [form = &form_] { form->CloseProgram(); });
 }
 
 void TShowWindow::Moment(ShowMoment moment) {

@@ -704,7 +704,7 @@ void TWebForm::resizeEvent(QResizeEvent* event) {
 
 void TWebForm::closeEvent(QCloseEvent* event) {
     CloseQuery query;
-    query.explorerVisible = explorerVisible && explorerVisible();
+    query.explorerVisible = !closingProgram_ && explorerVisible && explorerVisible();
     const CloseDecision decision = viewer_->FormCloseQuery(query);
     Refresh();
     if (decision == CloseDecision::ShowExplorer) {
@@ -722,6 +722,11 @@ void TWebForm::closeEvent(QCloseEvent* event) {
     viewer_->FormClose(rect, AvailableRect());
     event->accept();
     if (onClosed) onClosed();
+}
+
+void TWebForm::CloseProgram() {
+    closingProgram_ = true;
+    if (!close()) closingProgram_ = false;
 }
 
 void TWebForm::keyPressEvent(QKeyEvent* event) {

@@ -66,6 +66,9 @@ public:
     // closes with it).
     std::function<bool()> explorerVisible;
     std::function<void()> onClosed;
+    // Ends the program: the viewer closes even while the explorer shows (a
+    // show the program was started for ends this way).
+    void CloseProgram();
     // The Options window; replaceable for tests.
     std::function<void()> showOptions;
     // The About box; replaceable for tests.
@@ -152,6 +155,7 @@ private:
     uint64_t shownPicture_ = 0;
     std::string shownPathBox_;
     bool activated_ = false;
+    bool closingProgram_ = false;
     bool painted_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
