@@ -426,15 +426,21 @@ bool TGeometryCommands::MaskDialog(int kind, const std::string& title, TFilterDl
     return filterDialog->Execute(request) != FilterDialogCancelled;
 }
 
+bool TGeometryCommands::MaskBufferFits() {
+    const TDibGraphic& image = viewer_.Document().Image();
+    const TEditingState& st = viewer_.Editing();
+    if (st.Buffer && st.Buffer->Width() == image.Width() && st.Buffer->Height() == image.Height() &&
+        st.Buffer->ImageFormat() == ifRGB24)
+        return true;
+    viewer_.Context().prompts.Warning(BufferMismatchText);
+    return false;
+}
+
 bool TGeometryCommands::Mask(TMaskKind kind) {
     TDibGraphic& image = viewer_.Document().Image();
     TEditingState& st = viewer_.Editing();
     if (image.Empty()) return false;
-    if (!st.Buffer || st.Buffer->Width() != image.Width() ||
-        st.Buffer->Height() != image.Height() || st.Buffer->ImageFormat() != ifRGB24) {
-        viewer_.Context().prompts.Warning(BufferMismatchText);
-        return false;
-    }
+    if (!MaskBufferFits()) return false;
     if (!Backup()) return false;
     const int bits = image.BitCount();
     ForceRGB24(image);
@@ -469,11 +475,7 @@ bool TGeometryCommands::MaskGrayscaleCommand() {
     TDibGraphic& image = viewer_.Document().Image();
     TEditingState& st = viewer_.Editing();
     if (image.Empty()) return false;
-    if (!st.Buffer || st.Buffer->Width() != image.Width() ||
-        st.Buffer->Height() != image.Height() || st.Buffer->ImageFormat() != ifRGB24) {
-        viewer_.Context().prompts.Warning(BufferMismatchText);
-        return false;
-    }
+    if (!MaskBufferFits()) return false;
     if (!Backup()) return false;
     if (!MaskGrayscale(image, st)) return false;
     Changed();
@@ -485,11 +487,7 @@ bool TGeometryCommands::ColorMask(bool foreground) {
     TDibGraphic& image = viewer_.Document().Image();
     TEditingState& st = viewer_.Editing();
     if (image.Empty()) return false;
-    if (!st.Buffer || st.Buffer->Width() != image.Width() ||
-        st.Buffer->Height() != image.Height() || st.Buffer->ImageFormat() != ifRGB24) {
-        viewer_.Context().prompts.Warning(BufferMismatchText);
-        return false;
-    }
+    if (!MaskBufferFits()) return false;
     if (!Backup()) return false;
     const int bits = image.BitCount();
     ForceRGB24(image);

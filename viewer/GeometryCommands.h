@@ -107,6 +107,8 @@ private:
     bool ReplaceBy(std::unique_ptr<TDibGraphic> picture);
     void CancelAfterBackup(int bitsBefore);
     bool MaskDialog(int kind, const std::string& title, TFilterDlgParam param);
+    // The mask buffer matches the picture in size and is RGB24; warns the user when not.
+    bool MaskBufferFits();
 
     TViewer& viewer_;
     TTextMarkStyle style_;

@@ -32,27 +32,7 @@ std::string WriteGradient(const test::TempDir& dir, const std::string& name, int
     return path;
 }
 
-struct Window {
-    test::TempDir dir;
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    std::unique_ptr<TWebForm> form;
-
-    Window() {
-        settings.LoadSettings(store);
-        form = std::make_unique<TWebForm>(settings, store, marker, library,
-                                          std::vector<std::string>{});
-        form->setGeometry(10, 10, 640, 480);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    TViewer& Viewer() { return form->Viewer(); }
-    void Open(const std::string& path) {
-        Viewer().DragOpen(path);
-        form->Refresh();
-    }
+struct Window : test::ViewerWindow {
     QMenu* Menu(const char* name) { return form->findChild<QMenu*>(name); }
     std::vector<uint8_t> Pixels() {
         const TDibGraphic& im = Viewer().Document().Image();

@@ -22,23 +22,7 @@ using namespace lumora;
 
 namespace {
 
-struct Window {
-    test::TempDir dir;
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    std::unique_ptr<TWebForm> form;
-
-    Window() {
-        settings.LoadSettings(store);
-        form = std::make_unique<TWebForm>(settings, store, marker, library,
-                                          std::vector<std::string>{});
-        form->setGeometry(10, 10, 640, 480);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-};
+using Window = test::ViewerWindow;
 
 std::vector<uint8_t> Pixels(const TDibGraphic& im) {
     return {im.Bits(), im.Bits() + im.ImageSize()};

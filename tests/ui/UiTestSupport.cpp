@@ -63,4 +63,17 @@ void ClickChild(QWidget* window, const char* name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+ViewerWindow::ViewerWindow(const std::vector<std::string>& parameters) {
+    settings.LoadSettings(store);
+    form = std::make_unique<TWebForm>(settings, store, marker, library, parameters);
+    form->setGeometry(10, 10, 640, 480);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void ViewerWindow::Open(const std::string& path) {
+    Viewer().DragOpen(path);
+    form->Refresh();
+}
+
 } // namespace lumora::test

@@ -1,6 +1,10 @@
-// One QApplication for the whole test program, and a way to act on the modal
-// window a call is about to show.
+// One QApplication for the whole test program, a way to act on the modal
+// window a call is about to show, and a shown viewer window to drive.
 #pragma once
+
+#include "platform/FileSettingsStore.h"
+#include "support/TestSupport.h"
+#include "viewer/ui/WebForm.h"
 
 #include <QApplication>
 #include <QTest>
@@ -8,6 +12,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace lumora::test {
 
@@ -18,5 +25,21 @@ void WhenModal(std::function<void(QWidget*)> action);
 
 // Clicks the child button called name of window.
 void ClickChild(QWidget* window, const char* name);
+
+// A viewer window over a settings store in a temporary folder, shown and
+// exposed at a fixed place and size.
+struct ViewerWindow {
+    TempDir dir;
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    std::unique_ptr<TWebForm> form;
+
+    explicit ViewerWindow(const std::vector<std::string>& parameters = {});
+    TViewer& Viewer() { return form->Viewer(); }
+    // Opens path as a drop would, and repaints.
+    void Open(const std::string& path);
+};
 
 } // namespace lumora::test

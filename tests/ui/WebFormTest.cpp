@@ -31,27 +31,7 @@ std::string WriteHalves(const test::TempDir& dir, const std::string& name, int w
     return path;
 }
 
-struct Window {
-    test::TempDir dir;
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    std::unique_ptr<TWebForm> form;
-
-    explicit Window(std::vector<std::string> parameters = {}) {
-        settings.LoadSettings(store);
-        form = std::make_unique<TWebForm>(settings, store, marker, library, parameters);
-        form->setGeometry(10, 10, 640, 480);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    TViewer& Viewer() { return form->Viewer(); }
-    void Open(const std::string& path) {
-        Viewer().DragOpen(path);
-        form->Refresh();
-    }
-};
+using Window = test::ViewerWindow;
 
 } // namespace
 

@@ -1,9 +1,7 @@
 #include "viewer/EditFrame.h"
 
-#include "ViewerFixture.h"
+#include "PictureViewer.h"
 #include "editing/ScriptedFilterDialog.h"
-#include "platform/FileSettingsStore.h"
-#include "platform/ManualScheduler.h"
 #include "publish/BatchCommands.h"
 
 #include <cstring>
@@ -14,37 +12,15 @@ namespace {
 
 using platform::Button;
 
-struct NoChooser : ListChooserUi {
-    bool Run(TListChooser&) override { return false; }
-};
-
 // A viewer showing a picture, with the editing frame over it and a dialog
 // that answers from a queue.
-struct EditRun {
-    test::TempDir dir;
-    platform::ScriptedPrompts prompts{platform::ScriptedPrompts::EmptyQueue::Fail};
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::ManualScheduler scheduler;
-    platform::HeadlessCursor cursor;
-    NoChooser chooser;
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    std::unique_ptr<TViewer> viewer;
+struct EditRun : test::PictureViewer {
     std::unique_ptr<TEditFrame> frame;
     ScriptedFilterDialog dialog;
     TLineRecorder recorder;
 
-    explicit EditRun(int bits = 24, int width = 48, int height = 40, DisplayInfo display = {}) {
-        EXPECT_TRUE(StartProgram(settings, store, marker));
-        const std::string picture =
-            test::WritePicture<TBmpGraphic>(dir, "photo.bmp", width, height, ifRGB24);
-        viewer = std::make_unique<TViewer>(
-            ViewerServicesIn{prompts, store, scheduler, cursor, chooser, marker, library, display},
-            settings);
-        viewer->FormCreate({picture});
-        viewer->FormActivate();
-        scheduler.AdvanceBy(DeferredOpenMs);
+    explicit EditRun(int bits = 24, int width = 48, int height = 40, DisplayInfo display = {})
+        : PictureViewer(width, height, display) {
         if (bits == 8) {
             auto grey = std::make_unique<TDibGraphic>();
             test::FillPattern(*grey, width, height, ifGray8);

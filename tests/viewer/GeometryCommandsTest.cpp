@@ -1,11 +1,9 @@
 #include "viewer/GeometryCommands.h"
 
-#include "ViewerFixture.h"
+#include "PictureViewer.h"
 #include "editing/CommandRecorder.h"
 #include "editing/PointOps.h"
 #include "editing/ScriptedFilterDialog.h"
-#include "platform/FileSettingsStore.h"
-#include "platform/ManualScheduler.h"
 #include "publish/BatchCommands.h"
 
 #include <cstring>
@@ -15,10 +13,6 @@ namespace lumora {
 namespace {
 
 using platform::Button;
-
-struct NoChooser : ListChooserUi {
-    bool Run(TListChooser&) override { return false; }
-};
 
 // Paints each text's rectangle in a colour made from the text and the pen
 // colour, so a mark changes pixels the same way on every run.
@@ -52,17 +46,7 @@ public:
 };
 
 // A viewer showing a 24-bit picture, with the geometry commands over it.
-struct GeometryRun {
-    test::TempDir dir;
-    platform::ScriptedPrompts prompts{platform::ScriptedPrompts::EmptyQueue::Fail};
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::ManualScheduler scheduler;
-    platform::HeadlessCursor cursor;
-    NoChooser chooser;
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    std::unique_ptr<TViewer> viewer;
+struct GeometryRun : test::PictureViewer {
     std::unique_ptr<TGeometryCommands> commands;
     TLineRecorder recorder;
     ScriptedFilterDialog dialog;
@@ -71,16 +55,7 @@ struct GeometryRun {
     std::vector<int> values;
     std::vector<std::string> titles;
 
-    explicit GeometryRun(int width = 60, int height = 40) {
-        EXPECT_TRUE(StartProgram(settings, store, marker));
-        const std::string picture =
-            test::WritePicture<TBmpGraphic>(dir, "photo.bmp", width, height, ifRGB24);
-        viewer = std::make_unique<TViewer>(
-            ViewerServicesIn{prompts, store, scheduler, cursor, chooser, marker, library, {}},
-            settings);
-        viewer->FormCreate({picture});
-        viewer->FormActivate();
-        scheduler.AdvanceBy(DeferredOpenMs);
+    explicit GeometryRun(int width = 60, int height = 40) : PictureViewer(width, height) {
         commands = std::make_unique<TGeometryCommands>(*viewer);
         commands->recorder = &recorder;
         commands->filterDialog = &dialog;
