@@ -88,22 +88,8 @@ case_run() { # case, tool
 }
 
 CASES="gamma kernel median five"
-OTHERS="vips magick"
-for rep in $(seq "$REPS"); do
-  echo -n "repetition $rep/$REPS"
-  for c in $CASES; do
-    # Alternate which program goes first, so none always finds a warm cache.
-    if [ $((rep % 2)) -eq 1 ]; then
-      case_run "$c" lumora
-      for o in $OTHERS; do case_run "$c" "$o"; done
-    else
-      for o in $OTHERS; do case_run "$c" "$o"; done
-      case_run "$c" lumora
-    fi
-    echo -n " $c"
-  done
-  echo
-done
+declare -A OTHERS=([gamma]="vips magick" [kernel]="vips magick" [median]="vips magick" [five]="vips magick")
+interleave "$REPS" "$CASES"
 
 
 status=0
@@ -111,7 +97,7 @@ echo
 printf '%-48s %10s %10s %7s %7s\n' "command / other program" "lumora ms" "other ms" "ratio" "limit"
 for c in $CASES; do
   ours=$(median "$WORK/times/${c}_lumora.ms")
-  for o in $OTHERS; do
+  for o in ${OTHERS[$c]}; do
     theirs=$(median "$WORK/times/${c}_${o}.ms")
     r=$(ratio "$ours" "$theirs")
     case $c-$o in

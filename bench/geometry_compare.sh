@@ -73,20 +73,7 @@ declare -A OTHERS=([rotate]="magick vips" [crop]="magick" [resample]="vips" [qua
 declare -A LIMITS=([rotate-magick]=0.50 [rotate-vips]=1.50 [crop-magick]=0.30 [resample-vips]=1.00
   [quantize-magick]=0.50)
 CASES="rotate crop resample quantize"
-for rep in $(seq "$REPS"); do
-  echo -n "repetition $rep/$REPS"
-  for c in $CASES; do
-    if [ $((rep % 2)) -eq 1 ]; then
-      case_run "$c" lumora
-      for o in ${OTHERS[$c]}; do case_run "$c" "$o"; done
-    else
-      for o in ${OTHERS[$c]}; do case_run "$c" "$o"; done
-      case_run "$c" lumora
-    fi
-    echo -n " $c"
-  done
-  echo
-done
+interleave "$REPS" "$CASES"
 
 status=0
 echo

@@ -88,21 +88,7 @@ case_run() { # case, tool
 
 declare -A OTHERS=([resize]="magick vips" [rotate]="magick" [reduce]="magick")
 CASES="resize rotate reduce"
-for rep in $(seq "$REPS"); do
-  echo -n "repetition $rep/$REPS"
-  for c in $CASES; do
-    # Alternate which program goes first, so neither always finds a warm cache.
-    if [ $((rep % 2)) -eq 1 ]; then
-      case_run "$c" lumora
-      for o in ${OTHERS[$c]}; do case_run "$c" "$o"; done
-    else
-      for o in ${OTHERS[$c]}; do case_run "$c" "$o"; done
-      case_run "$c" lumora
-    fi
-    echo -n " $c"
-  done
-  echo
-done
+interleave "$REPS" "$CASES"
 
 
 status=0

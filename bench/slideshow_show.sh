@@ -19,27 +19,19 @@
 # FPS_LIMIT (50) or the 32 000-slide start above START_LIMIT (0.5 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 BUILD=${BUILD:-build-release}
 WORK=${BENCH_DIR:-/tmp/lumora-bench-viewer}
 LATENCY_LIMIT=${LATENCY_LIMIT:-0.25}
 FPS_LIMIT=${FPS_LIMIT:-50}
 START_LIMIT=${START_LIMIT:-0.5}
-IM=/usr/bin/convert
 
 if [ -z "${LUMORA_BENCH_UNDER_XVFB:-}" ]; then
   scripts/deps
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF >/dev/null
   cmake --build "$BUILD" --target Lumora >/dev/null
-  mkdir -p "$WORK/pictures"
-  if [ ! -s "$WORK/pictures/p08.jpg" ]; then
-    echo "making 8 pictures of 4000x3000"
-    "$IM" -seed 42 -size 1000x750 plasma:fractal -blur 0x1 -resize 4000x3000! "$WORK/base.png"
-    for i in $(seq -w 1 8); do
-      "$IM" "$WORK/base.png" -modulate 100,100,$((10#$i * 6)) -quality 90 "$WORK/pictures/.tmp.jpg"
-      mv "$WORK/pictures/.tmp.jpg" "$WORK/pictures/p$i.jpg"
-    done
-  fi
+  make_slides "$WORK" 8
   export LUMORA_BENCH_UNDER_XVFB=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
 fi

@@ -22,6 +22,7 @@
 # median step above STEP_LIMIT (0.25 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/lib.sh
 
 REPS=${REPS:-7}
 BUILD=${BUILD:-build-release}
@@ -35,15 +36,7 @@ if [ -z "${LUMORA_BENCH_UNDER_XVFB:-}" ]; then
   scripts/deps
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF >/dev/null
   cmake --build "$BUILD" --target Lumora >/dev/null
-  mkdir -p "$WORK/pictures"
-  if [ ! -s "$WORK/pictures/p30.jpg" ]; then
-    echo "making 30 pictures of 4000x3000"
-    "$IM" -seed 42 -size 1000x750 plasma:fractal -blur 0x1 -resize 4000x3000! "$WORK/base.png"
-    for i in $(seq -w 1 30); do
-      "$IM" "$WORK/base.png" -modulate 100,100,$((10#$i * 6)) -quality 90 "$WORK/pictures/.tmp.jpg"
-      mv "$WORK/pictures/.tmp.jpg" "$WORK/pictures/p$i.jpg"
-    done
-  fi
+  make_slides "$WORK" 30
   # The same picture as the first JPEG in the other formats the viewer reads at full size.
   for format in png tif bmp; do
     if [ ! -s "$WORK/photo.$format" ]; then
