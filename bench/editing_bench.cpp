@@ -7,11 +7,12 @@
 #include "editing/LookupTables.h"
 #include "editing/PointOps.h"
 
+#include "NoisyPicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 using namespace lumora;
@@ -22,18 +23,7 @@ constexpr int Width = 3000;
 constexpr int Height = 2000;
 
 const TDibGraphic& Source() {
-    static const std::unique_ptr<TDibGraphic> image = [] {
-        auto im = std::make_unique<TDibGraphic>();
-        im->NewImage(Width, Height, ifRGB24);
-        std::mt19937 gen(5);
-        for (int y = 0; y < Height; ++y) {
-            uint8_t* row = im->ScanLine(y);
-            for (int x = 0; x < 3 * Width; ++x)
-                row[x] = uint8_t((x / 7 + y / 5) * 3 + gen() % 32);
-        }
-        return im;
-    }();
-    return *image;
+    return bench::NoisyPicture<Width, Height>();
 }
 
 void Rate(benchmark::State& state) {

@@ -14,11 +14,12 @@
 #include <QPainter>
 #endif
 
+#include "NoisyPicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
-#include <random>
 #include <vector>
 
 using namespace lumora;
@@ -31,18 +32,7 @@ constexpr int BoxWidth = 1000;
 constexpr int BoxHeight = 750;
 
 const TDibGraphic& Source() {
-    static const std::unique_ptr<TDibGraphic> image = [] {
-        auto im = std::make_unique<TDibGraphic>();
-        im->NewImage(Width, Height, ifRGB24);
-        std::mt19937 gen(5);
-        for (int y = 0; y < Height; ++y) {
-            uint8_t* row = im->ScanLine(y);
-            for (int x = 0; x < 3 * Width; ++x)
-                row[x] = uint8_t((x / 7 + y / 5) * 3 + gen() % 32);
-        }
-        return im;
-    }();
-    return *image;
+    return bench::NoisyPicture<Width, Height>();
 }
 
 struct TKindCase {
