@@ -426,6 +426,16 @@ bool TGeometryCommands::MaskDialog(int kind, const std::string& title, TFilterDl
     return filterDialog->Execute(request) != FilterDialogCancelled;
 }
 
+bool TGeometryCommands::BackupAndAsk(int kind, const std::string& title, TFilterDlgParam param) {
+    if (!Backup()) return false;
+    TDibGraphic& image = viewer_.Document().Image();
+    const int bits = image.BitCount();
+    ForceRGB24(image);
+    if (MaskDialog(kind, title, std::move(param))) return true;
+    CancelAfterBackup(bits);
+    return false;
+}
+
 bool TGeometryCommands::MaskBufferFits() {
     const TDibGraphic& image = viewer_.Document().Image();
     const TEditingState& st = viewer_.Editing();
@@ -441,18 +451,12 @@ bool TGeometryCommands::Mask(TMaskKind kind) {
     TEditingState& st = viewer_.Editing();
     if (image.Empty()) return false;
     if (!MaskBufferFits()) return false;
-    if (!Backup()) return false;
-    const int bits = image.BitCount();
-    ForceRGB24(image);
     int code = 502;
     std::string name = "Shadows";
     if (kind == TMaskKind::Highlights) code = 503, name = "Highlights";
     if (kind == TMaskKind::Midtones) code = 501, name = "Midtones";
     if (kind == TMaskKind::Contrast) code = 531, name = "Contrast";
-    if (!MaskDialog(code, "Mask Bitmap " + name, MaskSliders(code, MaskTag(kind)))) {
-        CancelAfterBackup(bits);
-        return false;
-    }
+    if (!BackupAndAsk(code, "Mask Bitmap " + name, MaskSliders(code, MaskTag(kind)))) return false;
     const int gamma = std::clamp(st.V1, 1, 500), mix = std::clamp(st.V2, 0, 99);
     if (!MaskComposite(image, st, kind, gamma, mix)) {
         viewer_.Context().prompts.Warning(BufferMismatchText);
@@ -488,16 +492,10 @@ bool TGeometryCommands::ColorMask(bool foreground) {
     TEditingState& st = viewer_.Editing();
     if (image.Empty()) return false;
     if (!MaskBufferFits()) return false;
-    if (!Backup()) return false;
-    const int bits = image.BitCount();
-    ForceRGB24(image);
     const int kind = foreground ? 152 : 151;
     const std::string title =
         std::string("Mask ") + (foreground ? "Foreground" : "Background") + " Color Selection";
-    if (!MaskDialog(kind, title, ColorBoxSliders(kind))) {
-        CancelAfterBackup(bits);
-        return false;
-    }
+    if (!BackupAndAsk(kind, title, ColorBoxSliders(kind))) return false;
     if (!DoColorMask(image, st, TColorBox::Unpack(st.V1, st.V2, st.V3), foreground)) return false;
     Changed();
     return true;
@@ -507,16 +505,10 @@ bool TGeometryCommands::ReplaceHls(bool background) {
     TDibGraphic& image = viewer_.Document().Image();
     TEditingState& st = viewer_.Editing();
     if (image.Empty()) return false;
-    if (!Backup()) return false;
-    const int bits = image.BitCount();
-    ForceRGB24(image);
     const int kind = background ? 153 : 154;
     const std::string title =
         std::string("Replace ") + (background ? "Background" : "Foreground") + " Color Selection";
-    if (!MaskDialog(kind, title, ColorBoxSliders(kind))) {
-        CancelAfterBackup(bits);
-        return false;
-    }
+    if (!BackupAndAsk(kind, title, ColorBoxSliders(kind))) return false;
     MaskColors(image, TColorBox::Unpack(st.V1, st.V2, st.V3), background);
     Changed();
     return true;

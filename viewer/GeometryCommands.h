@@ -107,6 +107,9 @@ private:
     bool ReplaceBy(std::unique_ptr<TDibGraphic> picture);
     void CancelAfterBackup(int bitsBefore);
     bool MaskDialog(int kind, const std::string& title, TFilterDlgParam param);
+    // Backs up, turns the picture into RGB24 and asks through MaskDialog; a
+    // cancelled dialog puts the picture back.
+    bool BackupAndAsk(int kind, const std::string& title, TFilterDlgParam param);
     // The mask buffer matches the picture in size and is RGB24; warns the user when not.
     bool MaskBufferFits();
 

@@ -2,7 +2,10 @@
 
 #include "common/Stream.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace lumora::cli {
@@ -85,8 +88,9 @@ const CommandHelp Commands[] = {
      "      (one path per line) with every default and its five linked data files in the\n"
      "      data folder; --test writes a test script without them; --screen WxH is the\n"
      "      screen size recorded in the header (0x0 when not given).\n"},
-    {"thumbs", "thumbs DIR [--size CODE] [--color RRGGBB] [--jobs N] | thumbs --key FILE [--size CODE]"
-               " [--color RRGGBB]",
+    {"thumbs",
+     "thumbs DIR [--size CODE] [--color RRGGBB] [--jobs N] | thumbs --key FILE [--size CODE]"
+     " [--color RRGGBB]",
      "      Fills the explorer's thumbnail cache for the files of DIR and prints one line\n"
      "      per item, \"NAME state=STATE path=PICTURE [dims=WxH(BITS)] [reason=...]\", then\n"
      "      \"items=N folders=F done=D made=M too-large=T failed=X\" (exit 1 when one failed).\n"
@@ -182,6 +186,18 @@ bool IsOption(const std::string& argument) {
 void CheckInputFile(const std::string& path) {
     // Opening the file gives the reason in the words every reader uses.
     TFileStream file(path, FileMode::OpenRead);
+}
+
+std::optional<long long> Number(const std::string& text, long long low, long long high, int base) {
+    if (text.empty() || text.size() > 20) return {};
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    const bool digit = base == 16 ? std::isxdigit(first) != 0 : std::isdigit(first) != 0;
+    if (!digit && !(first == '-' && text.size() > 1)) return {};
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, base);
+    if (*end != '\0' || errno == ERANGE || value < low || value > high) return {};
+    return value;
 }
 
 bool ParseCompression(const std::string& name, int& code) {

@@ -3,6 +3,7 @@
 // options from values.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace lumora::cli {
@@ -32,6 +33,12 @@ bool IsOption(const std::string& argument);
 // missing, a folder or not a regular file; every command checks its inputs
 // with it so the reason is the same everywhere.
 void CheckInputFile(const std::string& path);
+
+// A whole number (decimal, or hexadecimal for base 16) within [low, high]:
+// digits with an optional minus, no blanks, '+' or "0x"; nothing otherwise,
+// also for a number too large to hold.
+std::optional<long long> Number(const std::string& text, long long low, long long high,
+                                int base = 10);
 
 // The TIFF compression code named by name (none, packbits, deflate, adobe,
 // g3, g3-2d, g4); false for another name.

@@ -16,20 +16,6 @@ namespace {
 
 using Misuse = std::function<int(const std::string&)>;
 
-// A whole number (decimal, or hexadecimal for base 16) within [low, high].
-std::optional<long long> Number(const std::string& text, long long low, long long high,
-                                int base = 10) {
-    if (text.empty() || text.size() > 20) return {};
-    // Digits only, with an optional minus: no blanks, no '+', no "0x".
-    const unsigned char first = static_cast<unsigned char>(text[0]);
-    const bool digit = base == 16 ? std::isxdigit(first) != 0 : std::isdigit(first) != 0;
-    if (!digit && !(first == '-' && text.size() > 1)) return {};
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, base);
-    if (*end != '\0' || value < low || value > high) return {};
-    return value;
-}
-
 int List(const std::vector<std::string>& args, const Misuse& misuse) {
     if (!args.empty()) return misuse("fx list takes no arguments");
     const EffectTable table;

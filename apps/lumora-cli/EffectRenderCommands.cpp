@@ -15,15 +15,6 @@ namespace lumora::cli {
 
 namespace {
 
-// A whole decimal number in [low, high]; nothing otherwise.
-std::optional<long long> Number(const std::string& text, long long low, long long high) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || v < low || v > high) return std::nullopt;
-    return v;
-}
-
 int Render(const std::vector<std::string>& args,
            const std::function<int(const std::string&)>& misuse) {
     std::vector<std::string> positional;

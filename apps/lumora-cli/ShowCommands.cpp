@@ -21,14 +21,6 @@ namespace lumora::cli {
 
 namespace {
 
-std::optional<long long> Number(const std::string& text, long long low, long long high) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || v < low || v > high) return std::nullopt;
-    return v;
-}
-
 // Sound and video files play in no time and nothing is shown of them; there
 // is no audio CD drive.
 class SilentMedia : public platform::Media {

@@ -73,7 +73,10 @@ TEST(ShowCli, ShowThatStopsReportsWhyAndFails) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"show", dir.File("s.ssq")},
           {"show", dir.File("s.ssq"), "--frames", "x", "--size", "10x10"},
-          {"show", dir.File("s.ssq"), "--frames", "x", "--slides", "0"}}) {
+          {"show", dir.File("s.ssq"), "--frames", "x", "--slides", "0"},
+          {"show", dir.File("s.ssq"), "--frames", "x", "--slides", " 4"},
+          // Too large for any number: not quietly taken as the largest one.
+          {"show", dir.File("s.ssq"), "--frames", "x", "--seed", "99999999999999999999"}}) {
         EXPECT_EQ(RunCli(dir, args).exitCode, 2);
     }
 }
