@@ -1,5 +1,7 @@
 #include "explorer/ui/FileForm.h"
 
+#include "explorer/ThumbCacheCommands.h"
+
 #include "explorer/FolderTree.h"
 #include "explorer/ui/FileListModel.h"
 #include "platform/AppFolders.h"
@@ -384,6 +386,16 @@ void TFileForm::BuildMenus() {
     });
     refresh->setCheckable(true);
     refresh->setChecked(settings_.Explorer.AutoRefresh);
+    view->addSeparator();
+    AddAction(view, "mnuRedoThumbs", "Redo thum&bs", [this] { RedoThumbsCommand(); });
+    QMenu* cache = view->addMenu("&Cache");
+    cache->setObjectName("mnuCache");
+    AddAction(cache, "mnuCacheInfo", "I&nfo", [this] {
+        cache_.PrepareCache(explorer_->Folder());
+        prompts_->Information(CacheInfoText(cache_, FolderSetInfo(cache_)));
+    });
+    AddAction(cache, "mnuKill", "&Kill", [this] { KillCacheCommand(false); });
+    AddAction(cache, "mnuKillAll", "Kill &all", [this] { KillCacheCommand(true); });
     QAction* thumb = AddAction(nullptr, "btnThumb", "Thumb", [this] {
         if (style_ != vsThumbnails) {
             SetViewStyle(vsThumbnails);
@@ -793,6 +805,34 @@ void TFileForm::StartThumbnails() {
             Qt::QueuedConnection);
     });
     PrioritizeVisible();
+}
+
+void TFileForm::RedoThumbsCommand() {
+    std::vector<ThumbWorkItem> items;
+    for (uint32_t record : Selection())
+        items.push_back(
+            WorkItemFor(explorer_->Folder(), explorer_->Store().Read(record), int(record)));
+    StopThumbnails();
+    // The pictures are gone; a full listing marks the items to be made again.
+    if (RedoThumbs(*prompts_, cache_, items))
+        explorer_->UpdateFiles(true);
+    else
+        ResumeThumbnails();
+}
+
+void TFileForm::KillCacheCommand(bool all) {
+    const std::string folder = explorer_->Folder();
+    if (!ConfirmKill(*prompts_, folder, all)) return;
+    StopThumbnails();
+    setEnabled(false);
+    const KillReport report = KillThumbnailCache(cache_, all);
+    setEnabled(true);
+    if (!report.ok) prompts_->Error(report.error);
+    // The folder stays where it was; its set is made again when it is listed.
+    cache_.PrepareCache(folder);
+    pixmaps_.clear();
+    placeholders_.clear();
+    explorer_->UpdateFiles(true);
 }
 
 void TFileForm::PrioritizeVisible() {

@@ -128,6 +128,9 @@ private:
     void FillDriveList();
     // Thumbnails.
     void StartThumbnails();
+    // "Redo thum&bs", and "&Kill" or "Kill &all" of the "&Cache" menu.
+    void RedoThumbsCommand();
+    void KillCacheCommand(bool all);
     void PrioritizeVisible();
     QPixmap ThumbnailOf(uint32_t record);
     void OnThumbResult(const ThumbWorkResult& result);

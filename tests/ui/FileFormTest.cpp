@@ -10,6 +10,7 @@
 #include "viewer/ViewerSettings.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -87,6 +88,15 @@ TEST(FileFormTest, ShowsTheFolderAndForwardsCommands) {
     const QModelIndex index = form->Model().index(form->Model().RowOf(photo), 0);
     EXPECT_EQ(form->Model().data(index, Qt::DecorationRole).value<QPixmap>().size(),
               QSize(120, 90));
+
+    // "&Kill" asks, empties the folder's set and the pass makes the picture again.
+    prompts.Answer(platform::Button::Ok);
+    form->findChild<QAction*>("mnuKill")->trigger();
+    EXPECT_EQ(prompts.Last().text, "Delete thumbnail cache of PICS?");
+    const uint32_t again = uint32_t(form->Explorer().FindByName("photo.jpg"));
+    for (int i = 0; i < 200 && form->Explorer().Store().GetThumbState(again) != tsDone; ++i)
+        QTest::qWait(25);
+    EXPECT_EQ(form->Explorer().Store().GetThumbState(again), tsDone);
 
     ASSERT_TRUE(form->SelectName("read me.txt"));
     QTest::keyClick(form->CurrentView(), Qt::Key_Delete);
