@@ -5,6 +5,7 @@
 #include "image/DibGraphic.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,16 @@ inline std::unique_ptr<TDibGraphic> PaintImage(int width, int height,
         }
     }
     return image;
+}
+
+// Same size, same format and the same bytes in every row (padding aside).
+inline bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat())
+        return false;
+    const size_t rowBytes = (size_t(a.Width()) * size_t(a.BitCount()) + 7) / 8;
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), rowBytes) != 0) return false;
+    return true;
 }
 
 inline Rgb PixelAt(const TDibGraphic& image, int x, int y) {

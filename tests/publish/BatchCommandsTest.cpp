@@ -1,6 +1,7 @@
 #include "publish/BatchCommands.h"
 
 #include "editing/AutoCorrections.h"
+#include "editing/CorrectionTestImages.h"
 #include "editing/Filters3x3.h"
 #include "editing/FiltersFive.h"
 #include "editing/FiltersMedian.h"
@@ -30,13 +31,7 @@ std::unique_ptr<TDibGraphic> Photo(int w = 24, int h = 18) {
     return image;
 }
 
-bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat())
-        return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0) return false;
-    return true;
-}
+using test::SamePixels;
 
 TEST(BatchCommands, RangeChecksAndInvalidLinesLeaveThePictureAlone) {
     const struct {

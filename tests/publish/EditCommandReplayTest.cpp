@@ -15,6 +15,7 @@ namespace {
 
 using test::PaintImage;
 using test::Rgb;
+using test::SamePixels;
 
 std::unique_ptr<TDibGraphic> Photo() {
     // Gradients over the middle of the range with some texture and a
@@ -27,14 +28,6 @@ std::unique_ptr<TDibGraphic> Photo() {
 
 std::unique_ptr<TDibGraphic> Other() {
     return PaintImage(128, 96, [](int x, int y) { return Rgb{(y * 9) % 256, 128, (x * 5) % 256}; });
-}
-
-bool SamePixels(const TDibGraphic& a, const TDibGraphic& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.ImageFormat() != b.ImageFormat())
-        return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0) return false;
-    return true;
 }
 
 struct Case {
