@@ -74,7 +74,7 @@ bool RotatePicture(TDibGraphic& image, int hundredths, uint32_t backgroundColorR
     }
 }
 
-TValueDialogSpec RotateDialogSpec(bool fine) {
+TValueDialogSetup RotateDialogSetup(bool fine) {
     if (fine)
         return {"Rotate image (deg.)", 1, 35999, 9000, 300, {3000, 4500, 6000, 9000, 18000, 27000}};
     return {"Rotate image (deg.)", 1, 359, 90, 3, {30, 45, 60, 90, 180, 270}};

@@ -37,7 +37,7 @@ bool RotatePicture(TDibGraphic& image, int hundredths, uint32_t backgroundColorR
                    std::string* error = nullptr);
 
 // The value dialogs of the two rotate items.
-struct TValueDialogSpec {
+struct TValueDialogSetup {
     std::string Caption;
     int Min = 0;
     int Max = 0;
@@ -48,7 +48,7 @@ struct TValueDialogSpec {
     std::string MaxLabel{};
 };
 // "&Normal" in whole degrees, "&Fine" in hundredths.
-TValueDialogSpec RotateDialogSpec(bool fine);
+TValueDialogSetup RotateDialogSetup(bool fine);
 
 // ---- Resize and resample ----
 

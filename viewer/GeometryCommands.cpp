@@ -101,10 +101,10 @@ bool TGeometryCommands::Rotate(int tag) {
     if (tag <= 0) {
         const bool fine = tag < 0;
         if (!askValue) return false;
-        const int v = askValue(RotateDialogSpec(fine));
+        const int v = askValue(RotateDialogSetup(fine));
         if (v == ViewGeometry::DialogCancel) return false;
-        const TValueDialogSpec spec = RotateDialogSpec(fine);
-        if (v < spec.Min || v > spec.Max) return false;
+        const TValueDialogSetup setup = RotateDialogSetup(fine);
+        if (v < setup.Min || v > setup.Max) return false;
         hundredths = fine ? v : v * 100;
     }
     viewer_.Document().MessagePanel = "Rotating...";
@@ -352,10 +352,10 @@ bool TGeometryCommands::Reduce(TReduceItem item) {
     TReducePlan plan = PlanReduce(item, 2, paletteDisplay, image.BitCount());
     if (plan.AskMethod) {
         if (!askValue) return false;
-        TValueDialogSpec spec{ColorReductionMethodCaption, 0, 2, 2, 1, {}};
-        spec.MinLabel = "Standard";
-        spec.MaxLabel = "Optimal";
-        const int q = askValue(spec);
+        TValueDialogSetup setup{ColorReductionMethodCaption, 0, 2, 2, 1, {}};
+        setup.MinLabel = "Standard";
+        setup.MaxLabel = "Optimal";
+        const int q = askValue(setup);
         if (q == ViewGeometry::DialogCancel || q < 0 || q > 2) return false;
         plan = PlanReduce(item, q, paletteDisplay, image.BitCount());
     }

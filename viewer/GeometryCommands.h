@@ -35,7 +35,7 @@ public:
     // ---- what the window supplies ----
     std::function<TSizeDialogResult(const TSizeDialogRequest&)> askSize;
     // A value dialog; returns the value or DialogCancel (-999).
-    std::function<int(const TValueDialogSpec&)> askValue;
+    std::function<int(const TValueDialogSetup&)> askValue;
     // The filter dialog of the masks.
     FilterDialogRunner* filterDialog = nullptr;
     // The font dialog (false: cancelled) and the colour dialog.

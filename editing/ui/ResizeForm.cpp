@@ -213,34 +213,34 @@ TSizeDialogResult ExecuteResizeForm(QWidget* parent, const TSizeDialogRequest& r
     return form.Result();
 }
 
-int ExecuteValueForm(QWidget* parent, const TValueDialogSpec& spec) {
+int ExecuteValueForm(QWidget* parent, const TValueDialogSetup& setup) {
     QDialog dialog(parent);
     dialog.setObjectName("TValueForm");
-    dialog.setWindowTitle(Q(spec.Caption));
+    dialog.setWindowTitle(Q(setup.Caption));
     auto* slider = new QSlider(Qt::Horizontal);
     auto* box = new QSpinBox;
     box->setObjectName("Value");
     for (auto* w : {static_cast<QAbstractSlider*>(slider)}) {
-        w->setRange(spec.Min, spec.Max);
-        w->setPageStep(spec.LargeStep);
-        w->setValue(spec.Start);
+        w->setRange(setup.Min, setup.Max);
+        w->setPageStep(setup.LargeStep);
+        w->setValue(setup.Start);
     }
-    box->setRange(spec.Min, spec.Max);
-    box->setValue(spec.Start);
+    box->setRange(setup.Min, setup.Max);
+    box->setValue(setup.Start);
     QObject::connect(slider, &QSlider::valueChanged, box, &QSpinBox::setValue);
     QObject::connect(box, &QSpinBox::valueChanged, slider, &QSlider::setValue);
     auto* layout = new QVBoxLayout(&dialog);
     auto* line = new QHBoxLayout;
     line->addWidget(
-        new QLabel(Q(spec.MinLabel.empty() ? std::to_string(spec.Min) : spec.MinLabel)));
+        new QLabel(Q(setup.MinLabel.empty() ? std::to_string(setup.Min) : setup.MinLabel)));
     line->addWidget(slider, 1);
     line->addWidget(
-        new QLabel(Q(spec.MaxLabel.empty() ? std::to_string(spec.Max) : spec.MaxLabel)));
+        new QLabel(Q(setup.MaxLabel.empty() ? std::to_string(setup.Max) : setup.MaxLabel)));
     line->addWidget(box);
     layout->addLayout(line);
-    if (!spec.Presets.empty()) {
+    if (!setup.Presets.empty()) {
         auto* presets = new QHBoxLayout;
-        for (int p : spec.Presets) {
+        for (int p : setup.Presets) {
             auto* b = new QPushButton(QString::number(p));
             QObject::connect(b, &QPushButton::clicked, box, [box, p] { box->setValue(p); });
             presets->addWidget(b);

@@ -14,6 +14,6 @@ namespace lumora {
 // Shows the size dialog modally; Cancel gives width = height = -1.
 TSizeDialogResult ExecuteResizeForm(QWidget* parent, const TSizeDialogRequest& request);
 // Shows a value dialog; the value, or -999 for Cancel.
-int ExecuteValueForm(QWidget* parent, const TValueDialogSpec& spec);
+int ExecuteValueForm(QWidget* parent, const TValueDialogSetup& setup);
 
 } // namespace lumora

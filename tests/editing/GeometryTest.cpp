@@ -57,7 +57,7 @@ TEST(Rotate, RecordedDegreesAndDialogs) {
     // Fine angles are recorded rounded up to whole degrees.
     EXPECT_EQ(RotateRecord(LibraryAngle(4550)), "ROTATE=46");
     EXPECT_EQ(RotateRecord(LibraryAngle(3300)), "ROTATE=33");
-    const auto normal = RotateDialogSpec(false), fine = RotateDialogSpec(true);
+    const auto normal = RotateDialogSetup(false), fine = RotateDialogSetup(true);
     EXPECT_EQ(normal.Caption, "Rotate image (deg.)");
     EXPECT_EQ((std::vector<int>{normal.Min, normal.Max, normal.Start, normal.LargeStep}),
               (std::vector<int>{1, 359, 90, 3}));

@@ -68,8 +68,8 @@ struct GeometryRun : test::PictureViewer {
             sizes.erase(sizes.begin());
             return s;
         };
-        commands->askValue = [this](const TValueDialogSpec& spec) {
-            titles.push_back(spec.Caption);
+        commands->askValue = [this](const TValueDialogSetup& setup) {
+            titles.push_back(setup.Caption);
             if (values.empty()) return int(ViewGeometry::DialogCancel);
             const int v = values.front();
             values.erase(values.begin());

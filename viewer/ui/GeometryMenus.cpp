@@ -44,7 +44,7 @@ void TWebForm::BuildGeometryMenus() {
     g.drawing = &geometry_->drawing;
     g.filterDialog = &geometry_->filterDialog;
     g.askSize = [this](const TSizeDialogRequest& r) { return ExecuteResizeForm(this, r); };
-    g.askValue = [this](const TValueDialogSpec& s) { return ExecuteValueForm(this, s); };
+    g.askValue = [this](const TValueDialogSetup& s) { return ExecuteValueForm(this, s); };
     g.askFont = [this](platform::DrawFont& font, platform::DrawColor& color) {
         QFont start(QString::fromStdString(font.family));
         start.setPixelSize(font.pixelHeight);
