@@ -6,9 +6,9 @@
 namespace lumora {
 
 TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
-    : in_(services), settings_(settings), pending_(services.prompts),
-      context_{doc_,  settings,        services.prompts, services.library,
-               *this, services.cursor, services.display},
+    : in_(services),
+      settings_(settings), context_{doc_,  settings,        services.prompts, services.library,
+                                    *this, services.cursor, services.display},
       bookmarks_(*this, services.prompts, services.chooser), geometry_(settings.Viewer.FitToWindow),
       undo_(context_), open_(context_), save_(context_, confirmations_),
       start_(context_, open_, undo_, services.scheduler, services.marker) {
@@ -33,6 +33,11 @@ void TViewer::DragOpen(const std::string& path) {
 
 bool TViewer::AfterOpen(bool opened) {
     if (!opened) return false;
+    // A picture took the place of a video or a text: those stop.
+    if (doc_.ImageVersion != shownImage_) {
+        shownImage_ = doc_.ImageVersion;
+        Close();
+    }
     failedScale_ = 0;
     geometry_.ResetAfterOpen();
     doc_.ZoomPanel = geometry_.ZoomPanelText();

@@ -93,11 +93,9 @@ TEST_F(ProgramStartTest, ScriptIsHandedToThePlayerAfterActivation) {
     EXPECT_EQ(start.ScriptToRun(), dir.File("show.ssq"));
     scheduler.AdvanceBy(DeferredOpenMs);
     EXPECT_TRUE(prompts.Shown().empty());
-    prompts.Answer(Button::Ok);
     scheduler.AdvanceBy(ScriptStartWaitMs);
-    EXPECT_EQ(prompts.MessageTexts(),
-              std::vector<std::string>{"The slideshow player is not available yet.\nThe "
-                                       "script show.ssq cannot be played."});
+    EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_EQ(services.Calls(), std::vector<std::string>{"script " + dir.File("show.ssq")});
 }
 
 TEST_F(ProgramStartTest, CloseQueryDecisions) {

@@ -298,6 +298,7 @@ ShowOptions TSlideshowUi::OptionsFromSettings() const {
     o.textPosition = s.TextPosition;
     o.effectSpeed = s.EffectsSpeed;
     o.listGamma = form_.Viewer().Context().state.viewGamma;
+    o.aspect = form_.Viewer().Context().state.aspectMode;
     const QPalette palette = form_.palette();
     const uint32_t back = s.BackColor;
     o.viewerBackground =

@@ -98,10 +98,10 @@ public:
     void Stop();
     bool Running() const { return player_ && player_->State() != ShowState::Idle; }
     TShowWindow& Window() { return *window_; }
-
-private:
+    // What a show started now follows: the viewer's options and modes.
     ShowOptions OptionsFromSettings() const;
 
+private:
     TWebForm& form_;
     platform::QtPrompts prompts_;
     platform::RunningMarker marker_;

@@ -1,6 +1,7 @@
 #include "viewer/ui/WebForm.h"
 
 #include "viewer/Help.h"
+#include "viewer/ui/FileViewsUi.h"
 #include "viewer/ui/OptionsWindow.h"
 #include "viewer/ui/PictureControl.h"
 #include "viewer/ui/ShowWindow.h"
@@ -251,6 +252,8 @@ void TWebForm::BuildMenus() {
     BuildEditingMenus();
     BuildGeometryMenus();
     BuildSlideshowMenus();
+    fileViews_ = std::make_unique<TFileViewsUi>(*this);
+    viewer_->SetFileViews(&fileViews_->Views());
     BuildHelpMenu();
 
     topMenus_ = {file, edit, view, bm, toolsMenu};

@@ -33,6 +33,7 @@ struct TGeometryWindow;
 class TEditFrame;
 class TEditingMenus;
 class TSlideshowUi;
+class TFileViewsUi;
 
 class TWebForm : public QMainWindow {
 public:
@@ -79,6 +80,8 @@ public:
     void ShowHelpPage(int context);
     // The slideshow player's side of the window (SlideshowMenus.cpp).
     TSlideshowUi* Slideshow() const { return slideshow_.get(); }
+    // The views of audio, video and text files (FileViewsUi.cpp).
+    TFileViewsUi* FileViews() const { return fileViews_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -159,6 +162,8 @@ private:
     bool painted_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    friend class TFileViewsUi;
+    std::unique_ptr<TFileViewsUi> fileViews_;
     // Last, so that a show ends before the rest of the window goes.
     friend class TSlideshowUi;
     std::unique_ptr<TSlideshowUi> slideshow_;
