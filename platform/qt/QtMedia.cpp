@@ -59,7 +59,11 @@ bool WaitForLoad(QMediaPlayer& player) {
 
 } // namespace
 
-QtMedia::QtMedia(QWidget* videoParent) : videoParent_(videoParent) {}
+QtMedia::QtMedia(QWidget* videoParent) : videoParent_(videoParent) {
+    // The FFmpeg backend needs nothing beyond its own libraries. It is chosen
+    // before anything asks Qt Multimedia for a device, which fixes the backend.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
 
 QtMedia::~QtMedia() {
     if (!parts_) return;
@@ -70,8 +74,6 @@ QtMedia::~QtMedia() {
 QtMedia::Parts& QtMedia::Ready() {
     if (parts_) return *parts_;
     // Made on first use: a show without media never loads a media backend.
-    // The FFmpeg backend needs nothing beyond its own libraries.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     parts_ = std::make_unique<Parts>();
     parts_->videoParent = videoParent_;
     parts_->sound.setAudioOutput(&parts_->soundOutput);

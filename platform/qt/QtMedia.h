@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QMediaPlayer;
 class QWidget;
 
 namespace lumora::platform {
@@ -41,7 +42,7 @@ private:
     Parts& Ready();
 
     // Makes sure player has looked at path; false with lastError_ set when not.
-    bool Load(class QMediaPlayer& player, const std::string& path);
+    bool Load(QMediaPlayer& player, const std::string& path);
 
     QWidget* videoParent_ = nullptr;
     std::unique_ptr<Parts> parts_;

@@ -1,6 +1,7 @@
 // Audio, video, text and vector files opened in the viewer window reach the
 // real views: the text pane, the media player, the unsupported message.
 #include "viewer/ui/FileViewsUi.h"
+#include "viewer/ui/PictureControl.h"
 #include "viewer/ui/ShowWindow.h"
 
 #include "UiTestSupport.h"

@@ -5,6 +5,7 @@
 
 #include "support/MediaFixtures.h"
 
+#include <QAudioDevice>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTest>

@@ -257,6 +257,23 @@ void TShowWindow::mouseReleaseEvent(QMouseEvent* event) {
     Wake();
 }
 
+bool TShowWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Esc ends the show from whichever of the program's windows the keyboard
+    // reaches: the show window before the window system has made it active,
+    // the viewer or the explorer. A message box keeps its own Esc.
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !QApplication::activeModalWidget()) {
+        if (player_ && player_->State() != ShowState::Idle) {
+            player_->KeyEscape();
+            Wake();
+            return true;
+        }
+        if (escapeBeforeShow && escapeBeforeShow()) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TShowWindow::closeEvent(QCloseEvent* event) {
     if (player_ && player_->State() != ShowState::Idle) {
         player_->KeyEscape();
@@ -282,9 +299,16 @@ TSlideshowUi::TSlideshowUi(TWebForm& form)
         ShowServices{*window_, prompts_, *media_, marker_, &drawing_, &form_.store_},
         OptionsFromSettings());
     window_->SetPlayer(player_.get());
+    window_->escapeBeforeShow = [this] {
+        if (!firstScript_ || form_.Viewer().Start().ScriptToRun().empty()) return false;
+        startCancelled_ = true;
+        return true;
+    };
+    qApp->installEventFilter(window_.get());
 }
 
 TSlideshowUi::~TSlideshowUi() {
+    qApp->removeEventFilter(window_.get());
     window_->SetPlayer(nullptr);
 }
 
@@ -316,6 +340,11 @@ void TSlideshowUi::PlayScript(const std::string& path) {
     const std::string& startScript = form_.Viewer().Start().ScriptToRun();
     options.startedForScript = firstScript_ && !startScript.empty() && startScript == path;
     firstScript_ = false;
+    if (options.startedForScript && startCancelled_) {
+        // Esc before the show appeared: the show the program was started for is called off.
+        window_->CloseProgram();
+        return;
+    }
     player_->SetOptions(options);
     player_->StartScriptShow(path);
 }

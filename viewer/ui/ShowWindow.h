@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,12 +56,16 @@ public:
     // Frames painted in the last show, and the time they took (for the
     // start-up probe and the benchmark).
     int PaintedFrames() const { return painted_; }
+    // Esc pressed in any of the program's windows while no show runs; true
+    // when it was taken.
+    std::function<bool()> escapeBeforeShow;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Wake();
@@ -110,6 +115,8 @@ private:
     platform::QtDrawing drawing_;
     std::unique_ptr<TSlideshowPlayer> player_;
     bool firstScript_ = true;
+    // Esc came while the program waited to play the script it was started for.
+    bool startCancelled_ = false;
 };
 
 } // namespace lumora
