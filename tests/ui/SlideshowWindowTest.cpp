@@ -124,6 +124,11 @@ TEST(SlideshowWindow, EscapeBeforeTheStartScriptPlaysCallsTheShowOff) {
     TWebForm form(settings, store, marker, library, {script});
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Pressed once the window knows its script and waits to play it.
+    for (int i = 0; i < 100 && form.Viewer().Start().ScriptToRun().empty(); ++i)
+        QTest::qWait(5);
+    // Should the show start all the same, it is ended so that the test ends.
+    QTimer::singleShot(3000, &form, [&form] { form.Slideshow()->Stop(); });
     QTest::keyClick(&form, Qt::Key_Escape);
     bool showSeen = false;
     for (int i = 0; i < 40 && form.isVisible(); ++i) {
@@ -131,6 +136,7 @@ TEST(SlideshowWindow, EscapeBeforeTheStartScriptPlaysCallsTheShowOff) {
         QTest::qWait(50);
     }
     EXPECT_FALSE(showSeen);
+    EXPECT_EQ(form.Slideshow()->Window().PaintedFrames(), 0);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(marker.Exists());
 }

@@ -260,16 +260,25 @@ void TShowWindow::mouseReleaseEvent(QMouseEvent* event) {
 bool TShowWindow::eventFilter(QObject* watched, QEvent* event) {
     // Esc ends the show from whichever of the program's windows the keyboard
     // reaches: the show window before the window system has made it active,
-    // the viewer or the explorer. A message box keeps its own Esc.
-    if (event->type() == QEvent::KeyPress &&
+    // the viewer or the explorer. It is claimed before the viewer's own Esc
+    // shortcut sees it; a message box keeps its own Esc.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         !QApplication::activeModalWidget()) {
+        const bool take = type == QEvent::KeyPress;
         if (player_ && player_->State() != ShowState::Idle) {
-            player_->KeyEscape();
-            Wake();
+            if (take) {
+                player_->KeyEscape();
+                Wake();
+            }
+            event->accept();
             return true;
         }
-        if (escapeBeforeShow && escapeBeforeShow()) return true;
+        if (escapeBeforeShow && escapeBeforeShow(take)) {
+            event->accept();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -299,9 +308,9 @@ TSlideshowUi::TSlideshowUi(TWebForm& form)
         ShowServices{*window_, prompts_, *media_, marker_, &drawing_, &form_.store_},
         OptionsFromSettings());
     window_->SetPlayer(player_.get());
-    window_->escapeBeforeShow = [this] {
+    window_->escapeBeforeShow = [this](bool take) {
         if (!firstScript_ || form_.Viewer().Start().ScriptToRun().empty()) return false;
-        startCancelled_ = true;
+        if (take) startCancelled_ = true;
         return true;
     };
     qApp->installEventFilter(window_.get());

@@ -56,9 +56,9 @@ public:
     // Frames painted in the last show, and the time they took (for the
     // start-up probe and the benchmark).
     int PaintedFrames() const { return painted_; }
-    // Esc pressed in any of the program's windows while no show runs; true
-    // when it was taken.
-    std::function<bool()> escapeBeforeShow;
+    // Esc in any of the program's windows while no show runs: whether it is
+    // taken, and with take set, taking it.
+    std::function<bool(bool take)> escapeBeforeShow;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
