@@ -167,23 +167,26 @@ void TShowWindow::ShowFrameParts(const TDibGraphic& screen, const std::vector<TI
         const int left = std::max(0, part.left), right = std::min(screen.Width(), part.right);
         const int top = std::max(0, part.top), bottom = std::min(screen.Height(), part.bottom);
         for (int y = top; y < bottom; ++y) {
-            const uint8_t* from = screen.ScanLine(y) + size_t(left) * 3;
+            const uint8_t* from = screen.ScanLine(y);
             auto* row = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
-            int first = right, last = left - 1;
-            for (int x = left; x < right; ++x, from += 3) {
-                const QRgb pixel = qRgb(from[2], from[1], from[0]);
-                if (row[x] != pixel) {
-                    row[x] = pixel;
-                    if (x < first) first = x;
-                    last = x;
-                }
-            }
-            if (last >= first) {
-                minX = std::min(minX, first);
-                maxX = std::max(maxX, last);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
+            auto pixel = [from](int x) {
+                return qRgb(from[3 * x + 2], from[3 * x + 1], from[3 * x]);
+            };
+            // The first and the last pixel that differ, then everything
+            // between them converted without a test per pixel.
+            int first = left;
+            while (first < right && row[first] == pixel(first))
+                ++first;
+            if (first == right) continue;
+            int last = right - 1;
+            while (last > first && row[last] == pixel(last))
+                --last;
+            for (int x = first; x <= last; ++x)
+                row[x] = pixel(x);
+            minX = std::min(minX, first);
+            maxX = std::max(maxX, last);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
         }
     }
     // One frame per refresh of the display; the events (Esc) get their turn
