@@ -241,8 +241,11 @@ std::string JpegText::Text() const {
 JpegText ReadJpegText(const std::vector<uint8_t>& data) {
     JpegText result;
     size_t start = 0;
-    // A file with a Mac resource header in front of the JFIF data.
-    if (data.size() >= 14 && data[6] != 'J') {
+    // A file with a Mac header in front of the JFIF data. A file that starts
+    // with the start-of-image marker has none, whatever its first segment is
+    // (a camera's EXIF block, a comment).
+    const bool startsAsJpeg = data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+    if (data.size() >= 14 && data[6] != 'J' && !startsAsJpeg) {
         for (size_t a = 7; a + 4 <= data.size(); ++a)
             if (Matches(data, a, "JFIF", 4)) {
                 start = a - 6;

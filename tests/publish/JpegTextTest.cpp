@@ -129,6 +129,15 @@ TEST(JpegTextTest, OnlyCommentsBeforeTheExifBlockAreShown) {
 }
 
 TEST(JpegTextTest, MacHeaderIsSkippedWithAWarning) {
+    // A camera file: the EXIF block right after the start marker and a JFIF
+    // thumbnail later on. It has no Mac header to skip.
+    Bytes camera{0xFF, 0xD8};
+    const Bytes exif = App1(ExifBlock(false));
+    camera.insert(camera.end(), exif.begin(), exif.end());
+    const Bytes thumbnail = Jpeg({});
+    camera.insert(camera.end(), thumbnail.begin(), thumbnail.end());
+    EXPECT_EQ(ReadJpegText(camera).lines.front(), "Make = Acme");
+
     Bytes file(128, 0);
     const Bytes jpeg = Jpeg({Segment(0xFE, Text("hello"))});
     file.insert(file.end(), jpeg.begin(), jpeg.end());

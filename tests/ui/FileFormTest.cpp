@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
@@ -222,12 +223,15 @@ TEST(FileFormTest, InfoSelectionAndOptionsReachTheOpenWindow) {
     EXPECT_EQ(selected, (std::vector<std::string>{"other.png", "photo.jpg"}));
 
     // Single click opens once the Options say so.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     const int row = form->Model().RowOf(uint32_t(form->Explorer().FindByName("other.png")));
     const QRect cell = form->CurrentView()->visualRect(form->Model().index(row, 0));
     QTest::mouseClick(form->CurrentView()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_TRUE(opened.empty());
     settings.Explorer.ClickStyle = 1;
     form->ApplyOptions();
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // not a double click
     QTest::mouseClick(form->CurrentView()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(opened, std::vector<std::string>{pics + "other.png"});
 
