@@ -321,7 +321,7 @@ TEST(ImageOps, ReductionKeepsFewColoursExactly) {
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 23; ++x)
             image.SetPixel(x, y, colours[(x * 7 + y * 3) % 5]);
-    for (int flags : {rfOptimalPalette | rfDiffusionDither, int(rfPopularityPalette),
+    for (int flags : {rfOptimalPalette | rfDiffusionDither, int(rfMedianCutPalette),
                       rfOptimalPalette | rfOrderedDither}) {
         for (int n : {5, 16, 256}) {
             auto r = ReduceColors(image, n, flags);
@@ -343,11 +343,14 @@ TEST(ImageOps, ReductionQualityAndDithering) {
     auto optimal = ReduceColors(*photo, 256, rfOptimalPalette | rfDiffusionDither);
     auto fixed = ReduceColors(*photo, 256, rfFixedPalette | rfDiffusionDither);
     auto plain = ReduceColors(*photo, 256, rfOptimalPalette | rfNoDither);
+    auto poster = ReduceColors(*photo, 256, rfMedianCutPalette);
     EXPECT_EQ(optimal->ImageFormat(), ifColor8);
     // This picture spreads over the whole colour cube: about 4.6 and 3.4 levels
-    // of mean error, against 16.6 for the fixed palette.
+    // of mean error, against 16.6 for the fixed palette; the poster's median
+    // cut alone 3.4 (the 256 most frequent colours would give 7.9).
     EXPECT_LT(MeanAbsError(*optimal, *photo), 5.5);
     EXPECT_LT(MeanAbsError(*plain, *photo), 4.0);
+    EXPECT_LT(MeanAbsError(*poster, *photo), 4.0);
     EXPECT_LT(2 * MeanAbsError(*optimal, *photo), MeanAbsError(*fixed, *photo));
     EXPECT_EQ(ReduceColors(*photo, 236, 68)->Palette().palNumEntries, 236);
 
