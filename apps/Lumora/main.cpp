@@ -3,6 +3,7 @@
 // viewer window opens on the file the command line names (all parameters
 // joined with blanks into one path), the explorer window opens second, and
 // the event loop runs.
+#include "ExplorerProbe.h"
 #include "StartupProbe.h"
 
 #include "explorer/ui/FileForm.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
             if (!form.isVisible()) form.close();
         };
         explorer->show();
+        ExplorerProbe::InstallIfRequested(*explorer);
         // A picture named on the command line keeps the viewer in front.
         if (!parameters.empty()) form.raise();
     }
