@@ -35,6 +35,9 @@ struct ViewerServicesIn {
     platform::RunningMarker& marker;
     ImagingLibrary& library;
     DisplayInfo display{};
+    // A read-ahead started before the window (ReadAheadCommandLine); none:
+    // the viewer starts its own.
+    std::shared_ptr<TReadAhead> readAhead{};
 };
 
 class TViewer : private BookmarkHost, private ViewerServices {
