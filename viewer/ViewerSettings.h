@@ -61,46 +61,46 @@ struct ViewerSettings {
     static constexpr size_t RecordSize = 148;
     using Record = std::array<uint8_t, RecordSize>;
 
-    TRect BatchFormRect;                    // 0
-    TRect CommentFormRect;                  // 16
-    TRect ViewerRect;                       // 32, Left/Top stored as absolute values
-    bool ShowMenus = true;                  // 48 "&Menus"
-    bool ShowToolbar = true;                // 49
-    bool ShowStatusbar = true;              // 50
-    bool ButtonText = true;                 // 51 "&Button text"
-    bool FitToWindow = true;                // 52
-    bool AutoReduce = false;                // 53 "Auto &Reduce"
-    bool MaxFullScreen = true;              // 54 "Max &Full screen"
-    int32_t FaxQuality = 2;                 // 56 "Fa&x quality" 0..3
-    int32_t JpegPalette = 3;                // 60 "&JPEG palette" 0..3
+    TRect BatchFormRect;                 // 0
+    TRect CommentFormRect;               // 16
+    TRect ViewerRect;                    // 32, Left/Top stored as absolute values
+    bool ShowMenus = true;               // 48 "&Menus"
+    bool ShowToolbar = true;             // 49
+    bool ShowStatusbar = true;           // 50
+    bool ButtonText = true;              // 51 "&Button text"
+    bool FitToWindow = true;             // 52
+    bool AutoReduce = false;             // 53 "Auto &Reduce"
+    bool MaxFullScreen = true;           // 54 "Max &Full screen"
+    int32_t FaxQuality = 2;              // 56 "Fa&x quality" 0..3
+    int32_t JpegPalette = 3;             // 60 "&JPEG palette" 0..3
     uint32_t BackColor = SystemColorWindow; // 64
-    int32_t ComCtlLevel = 4;                // 68, written, never read back
-    bool AutoSize = true;                   // 72 "Auto Si&ze"
-    bool AutoCenter = true;                 // 73 "Auto Ce&nter"
-    int32_t EffectsSpeed = 1;               // 76 "Effects &speed" 0..3
-    int32_t SvgaPalette = 0;                // 80 "SVGA &Palette" 0..2
-    int32_t SlideDelay = 500;               // 84 "&Delay" position
-    bool MediaStatusLine = false;           // 88 "&Status line"
-    bool MediaTrackBar = true;              // 89 "&Track bar"
-    bool MediaControls = true;              // 90 "Player &controls"
-    bool MediaMaxFull = true;               // 91 "Max &Full screen" (player)
-    bool MediaAutoPlay = true;              // 92 "Auto &Play + Loop"
-    std::array<int32_t, 3> MediaLayout{};   // 96, 100, 104
-    int32_t MediaVolume = 500;              // 108 "&Volume"
-    bool AutoSizeVideo = true;              // 112 "Auto &Size video"
-    bool AlwaysFullScreen = true;           // 113 "Always &Full screen"
+    int32_t ComCtlLevel = 4;             // 68, written, never read back
+    bool AutoSize = true;                // 72 "Auto Si&ze"
+    bool AutoCenter = true;              // 73 "Auto Ce&nter"
+    int32_t EffectsSpeed = 1;            // 76 "Effects &speed" 0..3
+    int32_t SvgaPalette = 0;             // 80 "SVGA &Palette" 0..2
+    int32_t SlideDelay = 500;            // 84 "&Delay" position
+    bool MediaStatusLine = false;        // 88 "&Status line"
+    bool MediaTrackBar = true;           // 89 "&Track bar"
+    bool MediaControls = true;           // 90 "Player &controls"
+    bool MediaMaxFull = true;            // 91 "Max &Full screen" (player)
+    bool MediaAutoPlay = true;           // 92 "Auto &Play + Loop"
+    std::array<int32_t, 3> MediaLayout{}; // 96, 100, 104
+    int32_t MediaVolume = 500;           // 108 "&Volume"
+    bool AutoSizeVideo = true;           // 112 "Auto &Size video"
+    bool AlwaysFullScreen = true;        // 113 "Always &Full screen"
     // 116: the screen's pixels per inch the media player laid itself out for.
     // The program never updates it; it is written back as read.
     int32_t MediaLayoutPpi = 0;
-    int32_t TextPosition = 0;     // 120 "Te&xt position": 0 Auto, 1 Top, 2 Bottom
-    bool UseScreen = false;       // 124 "&Use Screen"
-    bool ScriptJukebox = false;   // 125 "SSQ &Jukebox"
-    bool ShowPathBox = true;      // 126 path box
-    int32_t PhotoCdStep = 3;      // 128 "&Photo-CD step"
-    bool TurboMode = false;       // 136 (lowest byte) "&Turbo mode"
-    bool FastPaint = true;        // 144 "&Fast Refresh"
-    bool MergeBars = false;       // 145 "M&erge Tool bar and Path box"
-    bool FullScreenMenus = false; // 146 "with Men&us"
+    int32_t TextPosition = 0;            // 120 "Te&xt position": 0 Auto, 1 Top, 2 Bottom
+    bool UseScreen = false;              // 124 "&Use Screen"
+    bool ScriptJukebox = false;          // 125 "SSQ &Jukebox"
+    bool ShowPathBox = true;             // 126 path box
+    int32_t PhotoCdStep = 3;             // 128 "&Photo-CD step"
+    bool TurboMode = false;              // 136 (lowest byte) "&Turbo mode"
+    bool FastPaint = true;               // 144 "&Fast Refresh"
+    bool MergeBars = false;              // 145 "M&erge Tool bar and Path box"
+    bool FullScreenMenus = false;        // 146 "with Men&us"
 
     // The bytes last read (or the default record); fields are written over
     // them, so reserved bytes survive a read/write cycle.
@@ -124,22 +124,22 @@ struct ExplorerSettings {
     static constexpr size_t RecordSize = 84;
     using Record = std::array<uint8_t, RecordSize>;
 
-    TRect ExplorerRect;           // 0, Left/Top stored as absolute values
-    bool ShowToolbarX = true;     // 16
-    bool ShowStatusbarX = true;   // 17
-    bool ButtonTextX = true;      // 18
-    bool AutoMinimize = false;    // 19 "Auto &Minimize"
-    bool AutoRefresh = true;      // 20 "Auto &refresh"
-    bool ShowFolderTree = true;   // 21 "&Folder tree"
-    int32_t SidePanelWidth = 200; // 24
-    int32_t ViewStyle = 4;     // 28: 0 list, 1 small icons, 2 details, 3 large icons, 4 thumbnails
-    int32_t ThumbSizeCode = 3; // 32: "Thumb si&ze" choice + 2
-    bool UseViewer = true;     // 36 (lowest byte) "Use &Viewer"
-    bool DitherThumbs = false; // 40 (lowest byte) "&Dither Thumbs"
+    TRect ExplorerRect;                  // 0, Left/Top stored as absolute values
+    bool ShowToolbarX = true;            // 16
+    bool ShowStatusbarX = true;          // 17
+    bool ButtonTextX = true;             // 18
+    bool AutoMinimize = false;           // 19 "Auto &Minimize"
+    bool AutoRefresh = true;             // 20 "Auto &refresh"
+    bool ShowFolderTree = true;          // 21 "&Folder tree"
+    int32_t SidePanelWidth = 200;        // 24
+    int32_t ViewStyle = 4;               // 28: 0 list, 1 small icons, 2 details, 3 large icons, 4 thumbnails
+    int32_t ThumbSizeCode = 3;           // 32: "Thumb si&ze" choice + 2
+    bool UseViewer = true;               // 36 (lowest byte) "Use &Viewer"
+    bool DitherThumbs = false;           // 40 (lowest byte) "&Dither Thumbs"
     uint32_t ThumbColor = SystemColorWindow; // 44 "Thumb &color"
-    int32_t ClickStyle = 0;                  // 48: 0 double-click, 1 single-click, 2 with underline
-    bool AppliedMark = false;                // 53, set by the explorer when it applies its record
-    bool NetworkSupport = false;             // 54
+    int32_t ClickStyle = 0;              // 48: 0 double-click, 1 single-click, 2 with underline
+    bool AppliedMark = false;            // 53, set by the explorer when it applies its record
+    bool NetworkSupport = false;         // 54
 
     Record Raw{};
 
@@ -156,12 +156,12 @@ struct JpegWizardSettings {
     using Record = std::array<uint8_t, RecordSize>;
     enum Smoothing : int32_t { Standard = 0, Parametric = 1, Clean = 2 };
 
-    bool Progressive = false; // 0
-    bool Subsample = false;   // 1
+    bool Progressive = false;            // 0
+    bool Subsample = false;              // 1
     // 2, 3: always written as 1
-    int32_t SmoothingFilter = Standard; // 4
-    int32_t SmoothingStrength = 0;      // 8, 0..255
-    int32_t CompressionFactor = 48;     // 12, 1..255
+    int32_t SmoothingFilter = Standard;  // 4
+    int32_t SmoothingStrength = 0;       // 8, 0..255
+    int32_t CompressionFactor = 48;      // 12, 1..255
 
     // Out-of-range values are clamped (filter outside 0..2 reads as Standard).
     static JpegWizardSettings Decode(const Record& record);
