@@ -92,7 +92,18 @@ void StartupProbe::Painted() {
         started_ = true;
         report_ += Line("startup_seconds", SinceProcessStart());
         report_ += Line("painted_at", Seconds(CLOCK_REALTIME));
-        if (explorerShown_) BothShown();
+        if (explorerShown_) {
+            BothShown();
+            return;
+        }
+        // An explorer that is never painted (covered by the viewer) is not
+        // waited for long.
+        QTimer::singleShot(3000, &form_, [this] {
+            if (explorerShown_) return;
+            explorerShown_ = true;
+            report_ += Line("explorer_seconds", -1);
+            BothShown();
+        });
         return;
     }
     if (!waiting_) return;
