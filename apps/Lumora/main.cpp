@@ -3,6 +3,7 @@
 // picture the command line names (all parameters joined with blanks into one
 // path) starts decoding on a second thread, the viewer window opens on it,
 // and once it shows the picture the explorer window opens second.
+#include "ExplorerProbe.h"
 #include "StartupProbe.h"
 
 #include "explorer/ui/FileForm.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         // A picture named on the command line keeps the viewer in front.
         if (probe) probe->WatchExplorer(*files);
         files->show();
+        ExplorerProbe::InstallIfRequested(*files);
         if (!parameters.empty() && form.isVisible()) {
             form.raise();
             form.activateWindow();

@@ -2,6 +2,7 @@
 
 #include "explorer/ThumbCacheCommands.h"
 
+#include "explorer/BatchRename.h"
 #include "explorer/FolderTree.h"
 #include "explorer/ui/FileListModel.h"
 #include "platform/AppFolders.h"
@@ -9,6 +10,7 @@
 #include "viewer/FileOperations.h"
 #include "viewer/ProgramStart.h"
 #include "viewer/ViewerSettings.h"
+#include "viewer/ui/ListChooserWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -736,6 +738,15 @@ void TFileForm::ChangeFolderTo(const std::string& path) {
 }
 
 bool TFileForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && onListPainted && watched == listView_->viewport()) {
+        // Told once the paint is over, with the pictures it drew in hand.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onListPainted) onListPainted();
+            },
+            Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QAbstractItemView* view = CurrentView();
@@ -860,8 +871,13 @@ void TFileForm::OnThumbResult(const ThumbWorkResult& result) {
     if (result.index < 0 || size_t(result.index) >= explorer_->Store().Count()) return;
     const uint32_t record = uint32_t(result.index);
     ++thumbsDone_;
+    // A stored picture the view has already drawn needs nothing more.
+    const bool unchanged = !result.made && result.state == tsDone &&
+                           explorer_->Store().GetThumbState(record) == tsDone &&
+                           pixmaps_.contains(record);
     explorer_->Store().SetThumbState(record, result.state);
     if (!result.dimensions.empty()) explorer_->SetDimensions(record, result.dimensions);
+    if (unchanged) return;
     pixmaps_.remove(record);
     model_->RecordChanged(record);
 }
@@ -884,12 +900,34 @@ QPixmap TFileForm::ThumbnailOf(uint32_t record) {
             pixmap = LoadPicture(cache_.PlaceholderPath(placeholder));
             if (!pixmap.isNull()) placeholders_.emplace(placeholder, pixmap);
         }
-    } else if (e.ThumbState == tsDone) {
+    } else if (e.ThumbState == tsDone || e.ThumbState == tsPending) {
+        // A picture made on an earlier visit is drawn at once, without
+        // waiting for the pass to reach the item.
         pixmap =
             LoadPicture(cache_.ThumbPath(e.RealName(), {e.FileSize, e.DosDateTime, e.TimeOfDayMs}));
+        if (!pixmap.isNull() && e.ThumbState == tsPending)
+            explorer_->Store().SetThumbState(record, tsDone);
     }
     if (!pixmap.isNull()) pixmaps_.insert(record, pixmap);
     return pixmap;
+}
+
+bool TFileForm::VisibleThumbnailsShown(int* visible) const {
+    if (visible) *visible = 0;
+    if (style_ != vsThumbnails || stack_->currentWidget() != listView_) return false;
+    const QRect area = listView_->viewport()->rect();
+    int shown = 0;
+    bool all = true;
+    // Items are laid out in list order, row after row: stop below the screen.
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QRect rect = listView_->visualRect(model_->index(row, 0));
+        if (rect.top() > area.bottom()) break;
+        if (!rect.intersects(area)) continue;
+        ++shown;
+        if (!pixmaps_.contains(model_->RecordAt(row))) all = false;
+    }
+    if (visible) *visible = shown;
+    return all;
 }
 
 // -------------------------------------------------------------- the viewer
@@ -925,10 +963,24 @@ void TFileForm::OpenZip(const std::string& path, bool) {
         prompts_->Error(AssociatedNotFoundText);
 }
 
-void TFileForm::BatchRename(const std::vector<std::string>& paths, bool) {
-    prompts_->Information("The batch rename is not part of this version; " +
-                          std::to_string(paths.size()) +
-                          " files were selected. Rename one file at a time with F2.");
+void TFileForm::BatchRename(const std::vector<std::string>& paths, bool addExtension) {
+    BatchRenameRequest request;
+    request.files = paths;
+    request.fromExplorer = true;
+    request.addExtension = addExtension;
+    request.numericPrefix = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    bool suspended = false;
+    BatchRenameHost host;
+    host.stopExplorerWork = [this, &suspended] {
+        StopThumbnails();
+        explorer_->Monitor().Suspend();
+        suspended = true;
+    };
+    host.clearBookmarks = [this] { AddToBookmarks({}, true); };
+    host.refreshExplorer = [this] { explorer_->ValidateFilesChanged(); };
+    ListChooserWindow chooser(this);
+    RunBatchRename(request, *prompts_, chooser, host);
+    if (suspended) explorer_->Monitor().Resume();
 }
 
 } // namespace lumora

@@ -86,6 +86,13 @@ public:
     // Selects the item called name (and makes it current).
     bool SelectName(const std::string& name);
 
+    // Called after the thumbnail view's list has been painted.
+    std::function<void()> onListPainted;
+    // How many items the thumbnail view shows on the screen now, and whether
+    // each of them has its picture (stored or placeholder) in hand; false
+    // outside the thumbnail view.
+    bool VisibleThumbnailsShown(int* visible = nullptr) const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
