@@ -124,6 +124,7 @@ TEST_F(ProgramStartTest, StartupEndsOnceWhatTheCommandLineAskedForIsOpen) {
         std::vector<int> ends; // the width shown at each end
         one.startupDone = [&] { ends.push_back(doc.Image().Empty() ? 0 : doc.Image().Width()); };
         one.TakeCommandLine(c.parameters);
+        if (!one.UnusableFile().empty()) prompts.Answer(Button::Ok); // the reason is shown first
         one.FormActivate();
         EXPECT_EQ(one.StartupIsDone(), !c.waitsForTheDeferredOpen);
         if (c.waitsForTheDeferredOpen) {
