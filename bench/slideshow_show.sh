@@ -3,7 +3,7 @@
 # JPEG slides (4000x3000), through the player's probe (LUMORA_SHOW_PROBE):
 #
 #  1. from the end of a slide's wait to the first painted frame of the next
-#     slide's transition (decode, fit and gamma included), per slide;
+#     slide's transition (decode, fit and gamma included), over 16 slides;
 #  2. painted frames per second while a transition runs (wipes, curtains,
 #     tiles, blinds, implode and lines, at the "Normal" speed);
 #  3. a script of 32 000 slides: from the start of the show to the first
@@ -20,9 +20,9 @@
 # Pictures are shared with bench/viewer_startup.sh (BENCH_DIR, default
 # /tmp/lumora-bench-viewer). Lumora is built in Release in BUILD (default
 # build-release). Prints the medians and the worst values; exit status 1 when
-# a median latency is above LATENCY_LIMIT (0.25 s), a frame rate below
-# FPS_LIMIT (50: the median one, and with KINDS=all the lowest one) or the
-# 32 000-slide start above START_LIMIT (0.5 s).
+# any slide's latency is above LATENCY_LIMIT (0.25 s), any transition's frame
+# rate below FPS_LIMIT (50) or the 32 000-slide start above START_LIMIT
+# (0.5 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/lib.sh
@@ -73,8 +73,8 @@ probe() {
   [ -s "$SANDBOX/probe" ] || { echo "no probe written for $1"; exit 1; }
 }
 
-script "$SANDBOX/eight.ssq" 8
-probe "$SANDBOX/eight.ssq" 9
+script "$SANDBOX/eight.ssq" 16
+probe "$SANDBOX/eight.ssq" 17
 # Latency: wait-end to the next frame drawn by a transition; frame rate: the
 # frames of one transition over its time.
 awk '
@@ -131,7 +131,7 @@ start=$(awk '$1 == "start" { s = $2 } $1 == "frame" && !done { printf "%.3f", ($
   "$SANDBOX/probe")
 echo "32000-slide script ($(du -k "$SANDBOX/large.ssq" | cut -f1) KB): start -> first frame ${start} s (limit ${START_LIMIT})"
 
-awk -v a="$latency" -v b="$LATENCY_LIMIT" 'BEGIN { exit !(a > b) }' && status=1
-awk -v a="$fps" -v b="$FPS_LIMIT" 'BEGIN { exit !(a < b) }' && status=1
+awk -v a="$worst" -v b="$LATENCY_LIMIT" 'BEGIN { exit !(a > b) }' && status=1
+awk -v a="$lowest" -v b="$FPS_LIMIT" 'BEGIN { exit !(a < b) }' && status=1
 awk -v a="$start" -v b="$START_LIMIT" 'BEGIN { exit !(a > b) }' && status=1
 exit $status

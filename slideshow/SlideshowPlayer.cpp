@@ -370,8 +370,16 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
     }
     auto image = BuildSlideImage(std::move(decoded), plan, look, client);
 
-    // Clear the screen to the background, then bring the picture in.
-    ClearScreen(background_);
+    // Clear the screen to the background, then bring the picture in. The
+    // clear goes to the display with the transition's first frame: painting
+    // it alone would cost a frame of the display before the transition.
+    const TImageRect whole{0, 0, screen_.Width(), screen_.Height()};
+    FillRect24(screen_, whole, background_);
+    bool clearShown = false;
+    auto showClear = [&] {
+        if (!clearShown) services_.host.ShowFrame(screen_, whole);
+        clearShown = true;
+    };
     const TImageRect target = PlaceSlide({image->Width(), image->Height()}, look, client);
     const EffectCall call = slide ? showEffects_->ScriptSlide(slide->effect, slide->legacyEffect,
                                                               image->Width(), image->Height())
@@ -381,7 +389,10 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
     const TImageRect visible{std::max(0, target.left), std::max(0, target.top),
                              std::min(client.Width, target.right),
                              std::min(client.Height, target.bottom)};
-    if (from->Empty()) return Step::Next;
+    if (from->Empty()) {
+        showClear();
+        return Step::Next;
+    }
     std::unique_ptr<TDibGraphic> shownPart;
     const TDibGraphic* picture = image.get();
     if (visible.Width() != image->Width() || visible.Height() != image->Height()) {
@@ -401,6 +412,8 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
         *from, *picture, call,
         [&](const TDibGraphic& frame, const std::vector<TImageRect>& changed) {
             parts.clear();
+            if (!clearShown) parts.push_back(whole);
+            clearShown = true;
             for (const TImageRect& r : changed) {
                 CopyPartInto24(frame, r, screen_, visible.left, visible.top);
                 parts.push_back({r.left + visible.left, r.top + visible.top, r.right + visible.left,
@@ -419,6 +432,7 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
         },
         random_, fx);
     if (!drawn) {
+        showClear();
         stopReason_ = "The picture could not be drawn.";
         return Step::Stop;
     }

@@ -296,10 +296,10 @@ TEST(PlayerTest, TransitionStepsKeepTheirTimeAndGoAtTheDisplaysPace) {
         s.StopAfter(1);
         s.Player().StartScriptShow(s.Script("s.ssq", {"F=a.bmp,0\r\nE=56", "F=a.bmp,0"}));
         SCOPED_TRACE(frameMs);
-        // The background, then the transition's frames.
+        // The transition's frames, the background clear going with the first.
         ASSERT_GT(times.size(), 2u);
-        const size_t frames = times.size() - 1;
-        const int64_t took = times.back() - times[1];
+        const size_t frames = times.size();
+        const int64_t took = times.back() - times[0];
         if (frameMs == 10) {
             // A frame every 10 ms over the 199 x 25 ms asked for.
             EXPECT_EQ(frames, 499u);
@@ -319,9 +319,10 @@ TEST(PlayerTest, SmallPicturesComeWithoutTransition) {
         WritePicture(s.dir.File("a.bmp"), side, side, Green);
         s.StopAfter(1);
         s.Player().StartScriptShow(s.Script("s.ssq", {"F=a.bmp,0\r\nE=8", "F=a.bmp,0"}));
-        // The background clear and one plain frame, or the steps of a wipe.
+        // One plain frame (the background clear goes with it), or the steps
+        // of a wipe.
         if (side < 65) {
-            EXPECT_EQ(s.host.frames, 2) << side;
+            EXPECT_EQ(s.host.frames, 1) << side;
         } else {
             EXPECT_GT(s.host.frames, 10) << side;
         }
