@@ -63,11 +63,13 @@ int main(int argc, char** argv) {
             if (!paths.empty()) form.Viewer().Bookmarks().InsertAfterCurrent(paths);
             form.Refresh();
         };
+        link.options = [&form] { form.OptionsCommand(); };
         explorer = std::make_unique<TFileForm>(settings, store, std::move(link));
         // Closing the viewer while the explorer shows only hides it; the
         // program ends with the viewer, which closes the explorer.
         TFileForm* files = explorer.get();
         form.explorerVisible = [files] { return files->isVisible() && !files->Closing(); };
+        form.onOptionsApplied = [files] { files->ApplyOptions(); };
         form.onClosed = [files] {
             if (files->isVisible()) files->close();
         };
