@@ -76,7 +76,7 @@ public:
         return open_.CloseNow(control);
     }
     // Before every editing command; false: the command must not run.
-    bool AutoBackUp() { return undo_.AutoBackUp(); }
+    bool AutoBackUp(bool handOver = false) { return undo_.AutoBackUp(handOver); }
     bool mnuUndoClick();
     void mnuMemoryClick(bool fromExplorer = false) {
         undo_.mnuMemoryClick(fromExplorer, int(bookmarks_.Count()));
