@@ -12,6 +12,7 @@ TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
       bookmarks_(*this, services.prompts, services.chooser), geometry_(settings.Viewer.FitToWindow),
       undo_(context_), open_(context_), save_(context_, confirmations_),
       start_(context_, open_, undo_, services.scheduler, services.marker) {
+    if (services.readAhead) context_.readAhead = services.readAhead;
     bookmarks_.SetCursor(&services.cursor);
     context_.clearUndo = [this] { undo_.Clear(); };
     context_.state.startingUp = true;
@@ -20,8 +21,10 @@ TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
 }
 
 void TViewer::FormCreate(const std::vector<std::string>& parameters) {
+    // The live settings first: the command line's picture is examined and
+    // read ahead with them.
+    restoreRect_ = settings_.ApplyViewerSettings(in_.store, !CommandLineFile(parameters).empty());
     start_.TakeCommandLine(parameters);
-    restoreRect_ = settings_.ApplyViewerSettings(in_.store, start_.FileGiven());
     geometry_.SetFitToWindow(settings_.Viewer.FitToWindow);
     doc_.UpdateCaption();
 }

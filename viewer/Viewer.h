@@ -35,6 +35,9 @@ struct ViewerServicesIn {
     platform::RunningMarker& marker;
     ImagingLibrary& library;
     DisplayInfo display{};
+    // A read-ahead started before the window (ReadAheadCommandLine); none:
+    // the viewer starts its own.
+    std::shared_ptr<TReadAhead> readAhead{};
 };
 
 class TViewer : private BookmarkHost, private ViewerServices {
@@ -73,7 +76,7 @@ public:
         return open_.CloseNow(control);
     }
     // Before every editing command; false: the command must not run.
-    bool AutoBackUp() { return undo_.AutoBackUp(); }
+    bool AutoBackUp(bool handOver = false) { return undo_.AutoBackUp(handOver); }
     bool mnuUndoClick();
     void mnuMemoryClick(bool fromExplorer = false) {
         undo_.mnuMemoryClick(fromExplorer, int(bookmarks_.Count()));
