@@ -11,7 +11,10 @@
 // process ends; the leak checker is told so, and only about those libraries.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libavutil.so\nleak:libavcodec.so\nleak:libavformat.so\n"
-           "leak:libffmpegmediaplugin.so\n";
+           "leak:libffmpegmediaplugin.so\nleak:libQt6Multimedia.so\n"
+           // What hangs off those: the video frames' images and their painters.
+           "leak:QImageData::create\nleak:QPlatformBackingStore::QPlatformBackingStore\n"
+           "leak:QRasterPaintEngine::init\nleak:QImage::paintEngine\nleak:libqoffscreen.so\n";
 }
 
 namespace lumora::test {
