@@ -81,12 +81,15 @@ public:
     bool ColorMask(bool foreground);
     // HLS foreground (background false) and background.
     bool ReplaceHls(bool background);
-    // An aspect mode; multi-page documents refuse. Returns whether the mode changed.
+    // An aspect mode for the pictures shown from now on; the current one is
+    // opened again in it. Multi-page documents refuse, and a refused or
+    // cancelled choice returns to 1:1. Returns whether the chosen mode was
+    // taken and differs from the one before.
     bool Aspect(TAspectMode mode);
     bool HalfJpeg();
 
     // ---- state ----
-    TAspectMode AspectMode() const { return aspect_; }
+    TAspectMode AspectMode() const { return viewer_.Context().state.aspectMode; }
     const TTextMarkStyle& TextMarkStyle() const { return style_; }
     const std::string& TextMarkText() const { return markText_; }
     int BorderTagValue() const { return borderTag_; }
@@ -121,7 +124,6 @@ private:
     int shadowTag_ = 100;
     int midtoneTag_ = 150;
     int contrastTag_ = 150;
-    TAspectMode aspect_ = TAspectMode::Monitor;
     platform::IgnorableConfirmation confirmations_;
     std::string lastError_;
 };

@@ -2,6 +2,7 @@
 // (open, save, undo, start and close) can be driven on its own in a test.
 #pragma once
 
+#include "editing/Geometry.h"
 #include "platform/Cursor.h"
 #include "platform/Prompts.h"
 #include "platform/TempFile.h"
@@ -36,6 +37,9 @@ struct ViewerState {
     // Slideshow or batch run: editing commands record nothing and make no backup.
     bool suppressRecording = false;
     bool halfResolutionJpeg = false;
+    // How single-page pictures are shown: as stored, or stretched to an
+    // aspect and brought within the picture area.
+    TAspectMode aspectMode = TAspectMode::Monitor;
     bool albumEditing = false;
     // The view gamma ×100 (100 = 1.0).
     int viewGamma = 100;

@@ -298,6 +298,21 @@ ShowOptions TSlideshowUi::OptionsFromSettings() const {
     o.textPosition = s.TextPosition;
     o.effectSpeed = s.EffectsSpeed;
     o.listGamma = form_.Viewer().Context().state.viewGamma;
+    // The viewer's aspect mode widens the slides too.
+    switch (form_.Viewer().Context().state.aspectMode) {
+    case TAspectMode::Tv:
+        o.aspect = 1;
+        break;
+    case TAspectMode::Cinema:
+        o.aspect = 2;
+        break;
+    case TAspectMode::Wide:
+        o.aspect = 3;
+        break;
+    default:
+        o.aspect = 0;
+        break;
+    }
     const QPalette palette = form_.palette();
     const uint32_t back = s.BackColor;
     o.viewerBackground =
