@@ -3,12 +3,14 @@
 //
 //   Window/<op>: the editing frame runs the menu command (undo copy, true
 //     colour, the dialog's values, the operation) and the fitted view's
-//     reduced copy is made again, as the window repaints.
+//     reduced copy is made again as the window's picture control makes it
+//     when it repaints (BoxShrink into a 32-bit 1200x800 copy).
 //   Line/<op>: the batch line that lumora-cli apply runs on the picture it
 //     has read (RunEditingLine), without reading and writing files.
 //
 // The ratio Window / Line is the cost of the window around the operation.
 #include "editing/FilterDialog.h"
+#include "image/BoxShrink.h"
 #include "image/ImageOps.h"
 #include "platform/FileSettingsStore.h"
 #include "platform/ManualScheduler.h"
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace lumora;
 
@@ -93,6 +96,14 @@ struct Window {
     }
 };
 
+// The fitted view's copy, made the way the picture control makes it.
+void Shrink(const TDibGraphic& picture) {
+    static std::vector<uint8_t> shown(size_t(1200) * 800 * 4);
+    if (!BoxShrink(picture, {shown.data(), 1200, 800, 1200 * 4, 4}, ViewShrinkThreads()))
+        std::abort();
+    benchmark::DoNotOptimize(shown.data());
+}
+
 void Rate(benchmark::State& state) {
     state.counters["MP/s"] = benchmark::Counter(double(Width) * Height / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
@@ -107,8 +118,7 @@ void WindowPath(benchmark::State& state, const char* command, int slider1) {
         state.ResumeTiming();
         if (!window.frame.Run(command)) state.SkipWithError("the command did not run");
         // The repaint of the fitted view: a reduced copy of the new picture.
-        auto shown = ScaleImage(window.viewer.Document().Image(), 1200, 800, sfSmooth);
-        benchmark::DoNotOptimize(shown.get());
+        Shrink(window.viewer.Document().Image());
     }
     Rate(state);
 }
@@ -136,6 +146,12 @@ void BM_UndoCopy(benchmark::State& state) {
     Rate(state);
 }
 void BM_Repaint(benchmark::State& state) {
+    for (auto _ : state)
+        Shrink(Source());
+    Rate(state);
+}
+// The area-averaging scaler the view used before, for comparison.
+void BM_Repaint_AreaAverage(benchmark::State& state) {
     for (auto _ : state) {
         auto shown = ScaleImage(Source(), 1200, 800, sfSmooth);
         benchmark::DoNotOptimize(shown.get());
@@ -170,6 +186,7 @@ void BM_Line_UnsharpMask(benchmark::State& s) {
 
 BENCHMARK(BM_UndoCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Repaint_AreaAverage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Window_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Line_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Window_MeanRemoval)->Unit(benchmark::kMillisecond)->UseRealTime();

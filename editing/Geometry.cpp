@@ -338,12 +338,12 @@ TReducePlan PlanReduce(TReduceItem item, int quality, bool paletteDisplay, int b
     switch (item) {
     case TReduceItem::Poster16:
         plan.Colors = 16;
-        plan.Flags = rfPopularityPalette;
+        plan.Flags = rfMedianCutPalette;
         plan.Record = "QUANTIZE16";
         break;
     case TReduceItem::Poster256:
         plan.Colors = colors256;
-        plan.Flags = rfPopularityPalette;
+        plan.Flags = rfMedianCutPalette;
         plan.Record = "QUANTIZE256";
         break;
     case TReduceItem::Colors256:

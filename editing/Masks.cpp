@@ -202,14 +202,63 @@ bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int ga
     return true;
 }
 
+namespace {
+
+// HlsToRgb of Hls.h for lightness and saturation as the tables give them,
+// without its branches: with m1 ≤ m2 (always so for such values) a hue
+// segment is m1 + ((m2 − m1) × Ramp + 300) div 600, where the ramp over
+// the hue is 0..600 (rising, flat at 600, falling, 0). The components stay
+// within 0..3600, so the bytes need no clamping.
+struct THueRamp {
+    // [h' + 1200] for the hues h' = h − 1200 .. h + 1200 of h in 0..3600.
+    uint16_t Ramp[6001];
+    // [v] = v × 255 div 3600 rounded, the byte of a component 0..3600.
+    uint8_t Byte[HlsScale + 1];
+    THueRamp() {
+        for (int v = 0; v <= HlsScale; ++v)
+            Byte[v] = uint8_t((v * 255 + 1800) / HlsScale);
+        for (int i = 0; i < 6001; ++i) {
+            int h = i - 1200;
+            if (h < 0)
+                h += HlsScale;
+            else if (h > HlsScale)
+                h -= HlsScale;
+            Ramp[i] = uint16_t(h < 600 ? h : h < 1800 ? 600 : h < 2400 ? 2400 - h : 0);
+        }
+    }
+};
+
+const THueRamp& HueRamp() {
+    static const THueRamp ramp;
+    return ramp;
+}
+
+inline void HlsToBgr(unsigned h, unsigned l, unsigned s, const THueRamp& t, uint8_t* bgr) {
+    const unsigned m2 =
+        l <= 1800 ? (l * (HlsScale + s) + 1800) / HlsScale : l + s - (l * s + 1800) / HlsScale;
+    const unsigned m1 = 2 * l - m2, d = m2 - m1;
+    const uint16_t* at = t.Ramp + h + 1200;
+    auto part = [&](int offset) { return t.Byte[m1 + (d * at[offset] + 300) / 600]; };
+    bgr[0] = part(-1200);
+    bgr[1] = part(0);
+    bgr[2] = part(1200);
+}
+
+} // namespace
+
 bool MaskGrayscale(TDibGraphic& image, const TEditingState& st) {
     if (!Ok2ComputeFull(image, st)) return false;
     const THlsTables& t = Tables();
+    const THueRamp& ramp = HueRamp();
     ForEachPair(image, *st.Buffer, [&](uint8_t* p, const uint8_t* b) {
-        const THls hb = t.Convert(b[2], b[1], b[0]);
         const int mx = std::max(p[0], std::max(p[1], p[2]));
         const int mn = std::min(p[0], std::min(p[1], p[2]));
-        HlsToPixel(hb.H, t.Light[mx + mn], hb.S, p);
+        const int l = t.Light[mx + mn];
+        const THls hb = t.Convert(b[2], b[1], b[0]);
+        if (hb.S == 0)
+            p[0] = p[1] = p[2] = uint8_t(l * 255 / HlsScale);
+        else
+            HlsToBgr(unsigned(hb.H), unsigned(l), unsigned(hb.S), ramp, p);
     });
     return true;
 }

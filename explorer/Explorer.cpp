@@ -2,7 +2,10 @@
 
 #include "common/ExtensionList.h"
 #include "explorer/FileCommands.h"
+#include "explorer/FileProperties.h"
+#include "explorer/FolderComments.h"
 #include "explorer/FolderTree.h"
+#include "explorer/ThumbCache.h"
 #include "image/CodecRegistry.h"
 #include "platform/AppFolders.h"
 #include "viewer/FileOperations.h"
@@ -117,6 +120,9 @@ bool TExplorer::ChangeFolder(const std::string& path) {
     services_.host.StopThumbnails();
     monitor_.Terminate();
     folder_ = target;
+    comments_.clear();
+    commentsLoaded_ = false;
+    justified_ = false;
     history_.Add(folder_);
     if (onFolderChanged) onFolderChanged();
     UpdateFiles(true);
@@ -273,6 +279,8 @@ void TExplorer::ColumnClick(ListColumn column) {
         HeaderScan();
         break;
     case ListColumn::Comment:
+        LoadComments();
+        ListChanged();
         break;
     }
 }
@@ -682,6 +690,62 @@ std::string TExplorer::InfoText(uint32_t record) {
     return text + "Type: " + (ext.size() > 1 ? ext.substr(1) + " file" : std::string("File"));
 }
 
+void TExplorer::InfoCommand(uint32_t record) {
+    if (record >= store_.Count()) return;
+    const FileEntry e = store_.Read(record);
+    const std::string path = PathOf(record);
+    if (!e.IsFolder() && InExtensionList(path, ImageExtensions)) {
+        if (UpperCase(ExtractFileExt(path)).find(".JP") != std::string::npos) {
+            services_.host.ShowJpegText(path);
+            return;
+        }
+        if (DimensionsOnDemand(record).find('x') != std::string::npos) {
+            if (services_.prompts.Ask(MessageKind::Information,
+                                      InfoText(record) + "\n\nView properties?",
+                                      {Button::Yes, Button::No}) == Button::Yes)
+                services_.prompts.Information(PropertiesText(path), PropertiesCaption);
+            return;
+        }
+    }
+    services_.prompts.Information(PropertiesText(path), PropertiesCaption);
+}
+
+void TExplorer::PropertiesCommand(const std::vector<uint32_t>& selected) {
+    const std::string path =
+        selected.empty() || selected[0] >= store_.Count() ? folder_ : PathOf(selected[0]);
+    services_.prompts.Information(PropertiesText(path), PropertiesCaption);
+}
+
+std::vector<uint32_t> TExplorer::ImageItems() const {
+    std::vector<uint32_t> images;
+    for (uint32_t n : order_)
+        if (!store_.IsFolder(n) && InExtensionList(store_.Read(n).RealName(), ImageExtensions))
+            images.push_back(n);
+    return images;
+}
+
+bool TExplorer::LoadComments() {
+    std::unordered_map<std::string, std::string> read;
+    if (!ReadFolderComments(folder_, read)) return false;
+    comments_ = std::move(read);
+    commentsLoaded_ = true;
+    return true;
+}
+
+std::string TExplorer::Comment(uint32_t record) const {
+    if (comments_.empty() || record >= store_.Count()) return {};
+    auto found = comments_.find(store_.Read(record).RealName());
+    return found == comments_.end() ? std::string() : found->second;
+}
+
+bool TExplorer::SingleClickOpens() const {
+    return settings_.ClickStyle >= 1;
+}
+
+bool TExplorer::UnderlineItems() const {
+    return settings_.ClickStyle == 2;
+}
+
 StatusPanels TExplorer::Status(const std::vector<uint32_t>& selected) {
     StatusPanels panels;
     if (selected.empty()) {
@@ -717,6 +781,25 @@ void TExplorer::LoadHistory() {
 void TExplorer::SaveHistory() const {
     platform::AppFolders::EnsureFolder(appFolder_);
     history_.Save(HistoryPath());
+}
+
+} // namespace lumora
+
+namespace lumora {
+
+ExplorerOptionChanges CompareExplorerOptions(const ExplorerSettings& before,
+                                             const ExplorerSettings& after) {
+    ExplorerOptionChanges c;
+    const ThumbSize a = ThumbSizeFor(before.ThumbSizeCode), b = ThumbSizeFor(after.ThumbSizeCode);
+    c.thumbnails = a.width != b.width || a.height != b.height ||
+                   before.ThumbColor != after.ThumbColor ||
+                   before.DitherThumbs != after.DitherThumbs;
+    c.monitor = before.AutoRefresh != after.AutoRefresh;
+    c.clicks = before.ClickStyle != after.ClickStyle;
+    c.bars = before.ShowToolbarX != after.ShowToolbarX || before.ButtonTextX != after.ButtonTextX ||
+             before.ShowStatusbarX != after.ShowStatusbarX ||
+             before.ShowFolderTree != after.ShowFolderTree;
+    return c;
 }
 
 } // namespace lumora

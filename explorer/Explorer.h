@@ -47,6 +47,8 @@ public:
     // listings; Resume continues it where pictures are missing.
     virtual void StopThumbnails() {}
     virtual void ResumeThumbnails() {}
+    // The "JPEG Text" window on a JPEG file.
+    virtual void ShowJpegText(const std::string& path) { (void)path; }
 };
 
 // The list's columns, in order.
@@ -171,6 +173,32 @@ public:
     // "&Info" on one item: the text of the information box ("" when the
     // platform's properties window is the answer).
     std::string InfoText(uint32_t record);
+    // "&Info" (the "Info" button): a JPEG goes to the "JPEG Text" window;
+    // another image whose header can be read gives the information box,
+    // which offers the properties; anything else shows the properties.
+    void InfoCommand(uint32_t record);
+    // "&Properties": the item's properties (the current folder's with none).
+    void PropertiesCommand(const std::vector<uint32_t>& selected);
+
+    // "Select All Imag&es": the listed files of the image types, in list order.
+    std::vector<uint32_t> ImageItems() const;
+
+    // ---- the "Comment" column ----
+    // Reads the folder's comment files (on a click on "Comment"); a read
+    // error leaves the column as it was. Returns whether they were read.
+    bool LoadComments();
+    bool CommentsLoaded() const { return commentsLoaded_; }
+    // The item's comment ("" while not loaded or without one).
+    std::string Comment(uint32_t record) const;
+
+    // ---- the icon views ----
+    // "&Justify" was used in this folder: the end of a thumbnail pass no
+    // longer arranges the icons on its own.
+    void Justify() { justified_ = true; }
+    bool ArrangeAfterPass() const { return !justified_; }
+    // "Single-clic&k": one click opens; "&Underline items" underlines names.
+    bool SingleClickOpens() const;
+    bool UnderlineItems() const;
 
     // ---- status ----
     StatusPanels Status(const std::vector<uint32_t>& selected);
@@ -228,6 +256,9 @@ private:
     SortKey lastKey_ = SortKey::Name;
     bool lastAscending_ = true;
     std::unordered_map<uint32_t, std::string> dimensions_;
+    std::unordered_map<std::string, std::string> comments_;
+    bool commentsLoaded_ = false;
+    bool justified_ = false;
     VisitedHistory history_;
     TFolderMonitor monitor_;
     std::string lastTarget_;
@@ -236,5 +267,20 @@ private:
     bool editing_ = false;
     bool dragging_ = false;
 };
+
+} // namespace lumora
+
+namespace lumora {
+
+// What a change of the explorer's options asks of an open explorer window.
+struct ExplorerOptionChanges {
+    bool thumbnails = false; // picture size, background or dithering: a new cache set
+    bool monitor = false;    // "Auto &refresh"
+    bool clicks = false;     // "Single-clic&k" / "&Underline items"
+    bool bars = false;       // tool bar, button text, status bar, folder tree
+    bool Any() const { return thumbnails || monitor || clicks || bars; }
+};
+ExplorerOptionChanges CompareExplorerOptions(const ExplorerSettings& before,
+                                             const ExplorerSettings& after);
 
 } // namespace lumora

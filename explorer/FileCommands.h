@@ -26,6 +26,10 @@ enum class RenameOutcome {
 RenameOutcome RenameInFolder(const std::string& folder, const std::string& oldName,
                              const std::string& newName, std::string& error);
 
+// Renames from to to unless something of that name exists (then errno is
+// EEXIST); false with errno set when the file system refuses.
+bool PlaceWithoutReplacing(const std::string& from, const std::string& to);
+
 // "New Folder", else "New Folder (2)", "(3)", ... the first name not in use.
 std::string FreeNewFolderName(const std::string& folder);
 // Creates the first free new folder; returns its name, or "" with the reason

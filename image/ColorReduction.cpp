@@ -1,5 +1,5 @@
-// Colour reduction: palette choice (fixed, popularity, median cut + k-means,
-// greys), exact nearest-colour lookup and dithering.
+// Colour reduction: palette choice (fixed, median cut with or without
+// k-means, greys), exact nearest-colour lookup and dithering.
 #include "image/ImageGuard.h"
 #include "image/ImageOps.h"
 #include "image/ImageOpsRows.h"
@@ -147,8 +147,9 @@ TPalette PaletteOf(const std::vector<std::array<double, 3>>& colors) {
 
 // Median cut: the box with the largest squared error is split where the
 // error of the two halves is least, along its widest-spread channel; then
-// k-means rounds move each colour to the mean of the points nearest to it.
-TPalette OptimalPalette(std::vector<TPoint> points, int colors) {
+// up to refineRounds k-means rounds move each colour to the mean of the
+// points nearest to it.
+TPalette MedianCutPalette(std::vector<TPoint> points, int colors, int refineRounds) {
     struct TBox {
         size_t from, to;
         double error;
@@ -228,7 +229,7 @@ TPalette OptimalPalette(std::vector<TPoint> points, int colors) {
 
     // k-means refinement over the histogram points.
     std::vector<std::array<double, 4>> sums(centres.size());
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < refineRounds; ++round) {
         for (auto& s : sums)
             s = {0, 0, 0, 0};
         double moved = 0;
@@ -255,19 +256,6 @@ TPalette OptimalPalette(std::vector<TPoint> points, int colors) {
         }
         if (moved < 0.5) break;
     }
-    return PaletteOf(centres);
-}
-
-// The most frequent cells, each as the mean colour of its pixels.
-TPalette PopularityPalette(const std::vector<TPoint>& points, int colors) {
-    std::vector<size_t> order(points.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    const size_t n = std::min(order.size(), size_t(colors));
-    std::partial_sort(order.begin(), order.begin() + ptrdiff_t(n), order.end(),
-                      [&](size_t a, size_t b) { return points[a].weight > points[b].weight; });
-    std::vector<std::array<double, 3>> centres;
-    for (size_t i = 0; i < n; ++i)
-        centres.push_back({points[order[i]].c[0], points[order[i]].c[1], points[order[i]].c[2]});
     return PaletteOf(centres);
 }
 
@@ -522,13 +510,13 @@ std::unique_ptr<TDibGraphic> ReduceColors(const TDibGraphic& source, int colors,
         throw EZudeveraError("The number of colors must be between 2 and 256");
     const TDither dither = DitherOf(flags);
 
-    enum { Gray, Fixed, Popularity, Optimal } kind = colors == 2 ? Gray : Optimal;
+    enum { Gray, Fixed, MedianCut, Optimal } kind = colors == 2 ? Gray : Optimal;
     if (flags & rfGrayPalette)
         kind = Gray;
     else if (flags & rfFixedPalette)
         kind = colors == 2 ? Gray : Fixed;
-    else if (flags & rfPopularityPalette)
-        kind = Popularity;
+    else if (flags & rfMedianCutPalette)
+        kind = MedianCut;
     else if (flags & rfOptimalPalette)
         kind = Optimal;
 
@@ -563,8 +551,7 @@ std::unique_ptr<TDibGraphic> ReduceColors(const TDibGraphic& source, int colors,
     exact.reset();
 
     std::vector<TPoint> points = Points(BuildHistogram(source));
-    TPalette palette = kind == Popularity ? PopularityPalette(points, colors)
-                                          : OptimalPalette(std::move(points), colors);
+    TPalette palette = MedianCutPalette(std::move(points), colors, kind == Optimal ? 6 : 0);
     if (palette.palNumEntries < 2) palette.palNumEntries = 2;
     return MapOntoPalette(source, palette, dither, FormatFor(colors));
 }

@@ -75,14 +75,15 @@ std::unique_ptr<TDibGraphic> ScaleImage(const TDibGraphic& source, int width, in
 //                     otherwise a colour cube of the largest n × n × n that
 //                     fits, the remaining entries greys (236: 6 × 6 × 6 and 20
 //                     greys, 256: 6 × 6 × 6 and 40 greys)
-//   rfPopularityPalette the most frequent colours (at 5 bits per channel, each
-//                     entry the mean of its cell); a poster look without dither
-//   rfOptimalPalette  median cut refined by k-means on a 5-bit histogram
+//   rfMedianCutPalette median cut on a 5-bit histogram: the box with the
+//                     largest squared error is split where the two halves'
+//                     error is least; without dither a poster look
+//   rfOptimalPalette  the median cut refined by k-means rounds
 //   No palette bit: black and white for 2 colours, else the optimal palette.
-// With the popularity or optimal palette an image that has no more distinct
+// With the median-cut or optimal palette an image that has no more distinct
 // colours than asked keeps them exactly (lossless, no dithering).
 // Typical values: 236 or 256 with 68 (optimal, diffusion) for 256-colour
-// displays; 20 / 36 / 68 (fixed / popularity / optimal, each with diffusion);
+// displays; 20 / 36 / 68 (fixed / median cut / optimal, each with diffusion);
 // 32 alone for a poster; 8 for grey shades; 2 colours with 1, 2 or 4 for
 // black and white by threshold, ordered or diffusion dithering.
 enum TReduceFlags : int {
@@ -91,7 +92,7 @@ enum TReduceFlags : int {
     rfDiffusionDither = 4,
     rfGrayPalette = 8,
     rfFixedPalette = 16,
-    rfPopularityPalette = 32,
+    rfMedianCutPalette = 32,
     rfOptimalPalette = 64,
 };
 

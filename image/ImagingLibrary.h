@@ -149,7 +149,7 @@ ImgHandle ImgCopy(HIMG handle, int width, int height, const TImageRect* sourceRe
 // Flags of ImgReduceColors and ImgReduceColorsPal (ImageOps.h):
 //   dithering: 1 none, 2 ordered, 4 Floyd-Steinberg (the first set of 4, 2,
 //   1 decides; none set: no dithering);
-//   palette: 8 grey, 16 fixed, 32 popularity, 64 optimal (median cut refined
+//   palette: 8 grey, 16 fixed, 32 median cut, 64 optimal (median cut refined
 //   by k-means); none: black and white for 2 colours, otherwise optimal.
 // (236, 68) is the optimal palette with error diffusion for 256-colour
 // displays. colors is 2..256.

@@ -26,16 +26,68 @@ int NormalAngle(int angle) {
 
 // Quarter turns counter-clockwise (1, 2, 3). Target (x, y) reads source
 // (W−1−y, x), (W−1−x, H−1−y) or (y, H−1−x).
-void RotateQuarter(const TDibGraphic& source, TDibGraphic& target, int quarters) {
+//
+// One and three quarters read the source down its columns. Walking whole
+// target rows would touch a new source row (and page) for every pixel, so
+// those turns of 8- and 24-bit pictures go in square tiles whose source and
+// target rows both stay in the first-level cache. A half turn reads rows
+// backwards and needs no tiles.
+constexpr int QuarterTile = 64;
+
+template <int Bytes>
+void RotateQuarterTiled(const TDibGraphic& source, TDibGraphic& target, int quarters) {
     const int sw = source.Width(), sh = source.Height();
-    const int tw = target.Width(), th = target.Height(), bits = source.BitCount();
-    const int stride = source.Stride();
-    // Row 0 (top) of the source and the step to the next row down.
+    const int tw = target.Width(), th = target.Height();
     const uint8_t* top = source.ScanLine(0);
-    const ptrdiff_t down = -ptrdiff_t(stride);
+    const ptrdiff_t down = -ptrdiff_t(source.Stride());
+    const size_t used = size_t(Bytes) * size_t(tw), padding = size_t(target.Stride()) - used;
+    if (padding)
+        for (int y = 0; y < th; ++y)
+            std::memset(target.ScanLine(y) + used, 0, padding);
+    const int tile = quarters == 2 ? tw : QuarterTile;
+    for (int y0 = 0; y0 < th; y0 += tile) {
+        const int y1 = std::min(th, y0 + tile);
+        for (int x0 = 0; x0 < tw; x0 += tile) {
+            const int x1 = std::min(tw, x0 + tile);
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* out = target.ScanLine(y) + Bytes * x0;
+                // Source of target (x0, y) and the step between target columns.
+                const uint8_t* p;
+                ptrdiff_t step;
+                if (quarters == 1) {
+                    p = top + Bytes * (sw - 1 - y) + down * x0;
+                    step = down;
+                } else if (quarters == 2) {
+                    p = top + Bytes * (sw - 1 - x0) + down * (sh - 1 - y);
+                    step = -Bytes;
+                } else {
+                    p = top + Bytes * y + down * (sh - 1 - x0);
+                    step = -down;
+                }
+                for (int x = x0; x < x1; ++x, p += step, out += Bytes) {
+                    if constexpr (Bytes == 3) {
+                        const uint8_t b = p[0], g = p[1], r = p[2];
+                        out[0] = b, out[1] = g, out[2] = r;
+                    } else {
+                        *out = *p;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void RotateQuarter(const TDibGraphic& source, TDibGraphic& target, int quarters) {
+    const int bits = source.BitCount();
+    if (bits == 24) return RotateQuarterTiled<3>(source, target, quarters);
+    if (bits == 8) return RotateQuarterTiled<1>(source, target, quarters);
+    const int sw = source.Width(), sh = source.Height();
+    const int tw = target.Width(), th = target.Height();
+    const uint8_t* top = source.ScanLine(0);
+    const ptrdiff_t down = -ptrdiff_t(source.Stride());
     for (int y = 0; y < th; ++y) {
         uint8_t* out = target.ScanLine(y);
-        if (bits < 8) std::memset(out, 0, size_t(target.Stride()));
+        std::memset(out, 0, size_t(target.Stride()));
         // Source position of target (0, y) and its step per target column.
         int sx, sy, dx, dy;
         switch (quarters) {
@@ -49,18 +101,8 @@ void RotateQuarter(const TDibGraphic& source, TDibGraphic& target, int quarters)
             sx = y, sy = sh - 1, dx = 0, dy = -1;
             break;
         }
-        if (bits == 24) {
-            for (int x = 0; x < tw; ++x, sx += dx, sy += dy) {
-                const uint8_t* p = top + down * sy + 3 * sx;
-                out[3 * x] = p[0], out[3 * x + 1] = p[1], out[3 * x + 2] = p[2];
-            }
-        } else if (bits == 8) {
-            for (int x = 0; x < tw; ++x, sx += dx, sy += dy)
-                out[x] = top[down * sy + sx];
-        } else {
-            for (int x = 0; x < tw; ++x, sx += dx, sy += dy)
-                SetIndex(out, x, bits, GetIndex(top + down * sy, sx, bits));
-        }
+        for (int x = 0; x < tw; ++x, sx += dx, sy += dy)
+            SetIndex(out, x, bits, GetIndex(top + down * sy, sx, bits));
     }
 }
 

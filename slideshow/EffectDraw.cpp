@@ -108,6 +108,36 @@ std::unique_ptr<TDibGraphic> NewCanvas(int width, int height) {
     return canvas;
 }
 
+void ChangedParts::Add(const TImageRect& r) {
+    if (!parts_.empty()) {
+        TImageRect& last = parts_.back();
+        const bool sameRows = r.top == last.top && r.bottom == last.bottom;
+        const bool sameColumns = r.left == last.left && r.right == last.right;
+        if (sameRows && (r.left == last.right || r.right == last.left)) {
+            last.left = std::min(last.left, r.left);
+            last.right = std::max(last.right, r.right);
+            return;
+        }
+        if (sameColumns && (r.top == last.bottom || r.bottom == last.top)) {
+            last.top = std::min(last.top, r.top);
+            last.bottom = std::max(last.bottom, r.bottom);
+            return;
+        }
+    }
+    if (parts_.size() < Limit) {
+        parts_.push_back(r);
+        return;
+    }
+    TImageRect box = r;
+    for (const TImageRect& p : parts_) {
+        box.left = std::min(box.left, p.left);
+        box.top = std::min(box.top, p.top);
+        box.right = std::max(box.right, p.right);
+        box.bottom = std::max(box.bottom, p.bottom);
+    }
+    parts_.assign(1, box);
+}
+
 } // namespace effects
 
 int EffectSteps(const EffectCall& call, const TEffectOptions& options) {
@@ -132,22 +162,47 @@ std::unique_ptr<TDibGraphic> PrepareEffectTarget(const TDibGraphic& previous,
     return canvas;
 }
 
+TEffectTiming EffectTiming(const EffectCall& call, double frameMs, const TEffectOptions& options) {
+    TEffectTiming timing;
+    timing.steps = EffectSteps(call, options);
+    const int delay = call.B3 == 255 ? 0 : call.B3;
+    if (timing.steps < 2 || delay <= 0) return timing;
+    timing.durationMs = double(delay) * (timing.steps - 1);
+    // Steps further apart than the display's frames become more, finer
+    // steps over the same time: the motion keeps its speed and gets smooth.
+    if (frameMs > 0 && delay > frameMs)
+        timing.steps = std::min(MaxSteps, 1 + int(std::ceil(timing.durationMs / frameMs)));
+    return timing;
+}
+
 bool DrawEffect(const TDibGraphic& previous, const TDibGraphic& picture, const EffectCall& call,
                 const TFrameSink& sink, const TEffectPacing& pacing, TShowRandom& random,
                 const TEffectOptions& options) {
+    TFramePartsSink parts;
+    if (sink)
+        parts = [&sink](const TDibGraphic& frame, const std::vector<TImageRect>&) { sink(frame); };
+    return DrawEffectParts(previous, picture, call, parts, pacing, random, options);
+}
+
+bool DrawEffectParts(const TDibGraphic& previous, const TDibGraphic& picture,
+                     const EffectCall& call, const TFramePartsSink& sink,
+                     const TEffectPacing& pacing, TShowRandom& random,
+                     const TEffectOptions& options) {
     if (previous.Empty() || picture.Empty() || previous.Width() <= 0 || previous.Height() <= 0)
         return false;
     const auto from = As24(previous);
     const auto to = PrepareEffectTarget(previous, picture);
     const Plan plan = PlanOf(call);
     const int steps = EffectSteps(call, options);
+    const std::vector<TImageRect> whole{{0, 0, from->Width(), from->Height()}};
     if (plan.family == Family::Plain) {
-        if (sink) sink(*to);
+        if (sink) sink(*to, whole);
         return true;
     }
     auto out = std::make_unique<TDibGraphic>();
     out->Assign(from.get());
-    const Scene s{*from, *to, *out, from->Width(), from->Height()};
+    ChangedParts changed;
+    const Scene s{*from, *to, *out, from->Width(), from->Height(), sink ? &changed : nullptr};
 
     TileGrid tiles;
     LineOrder lines;
@@ -163,16 +218,17 @@ bool DrawEffect(const TDibGraphic& previous, const TDibGraphic& picture, const E
 
     const int delay = call.B3 == 255 ? 0 : call.B3;
     for (int step = 1; step <= steps; ++step) {
-        const double f = double(step) / steps;
+        const double f = double(step) / steps, before = double(step - 1) / steps;
+        changed.Clear();
         switch (plan.family) {
         case Family::Wipe:
-            DrawWipe(s, plan.direction, plan.style, f);
+            DrawWipe(s, plan.direction, plan.style, f, before);
             break;
         case Family::Curtain:
-            DrawCurtain(s, plan.direction, plan.style, f);
+            DrawCurtain(s, plan.direction, plan.style, f, before);
             break;
         case Family::Blinds:
-            DrawBlinds(s, plan.direction, plan.style, plan.size, f);
+            DrawBlinds(s, plan.direction, plan.style, plan.size, f, before);
             break;
         case Family::Mosaic:
         case Family::Tiles:
@@ -182,7 +238,10 @@ bool DrawEffect(const TDibGraphic& previous, const TDibGraphic& picture, const E
             lines.Advance(s, f);
             break;
         case Family::Shape:
-            DrawShape(s, plan.style == 1, plan.direction, f);
+            DrawShape(s, plan.style == 1, plan.direction, f, before);
+            // The first shape need not cover every corner: the frame before
+            // it was the old picture, whole.
+            if (step == 1) changed.Add(whole.front());
             break;
         case Family::Blur: {
             // First half: into the blurred picture; second half: sharpen.
@@ -191,14 +250,15 @@ bool DrawEffect(const TDibGraphic& previous, const TDibGraphic& picture, const E
                 Blend(s, *from, *blurred, weight);
             else
                 Blend(s, *blurred, *to, weight - 256);
+            changed.Add(whole.front());
             break;
         }
         case Family::Plain:
             break;
         }
-        if (sink) sink(*out);
+        if (sink) sink(*out, changed.Parts());
         if (step < steps && pacing && pacing(step, steps, delay) != 0) {
-            if (sink) sink(*to);
+            if (sink) sink(*to, whole);
             return true;
         }
     }

@@ -24,15 +24,22 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/ImageOps.h"
 #include "slideshow/EffectCall.h"
 #include "slideshow/Random.h"
 
 #include <functional>
+#include <vector>
 
 namespace lumora {
 
 // Receives each frame; the frame is only valid during the call.
 using TFrameSink = std::function<void(const TDibGraphic& frame)>;
+// The same with the parts of the frame that differ from the frame before
+// (the first frame: from the previous picture). Pixels outside them are
+// unchanged; the parts may overlap and may cover unchanged pixels.
+using TFramePartsSink =
+    std::function<void(const TDibGraphic& frame, const std::vector<TImageRect>& changed)>;
 // Called between steps with the step just drawn (1-based), the number of
 // steps and the delay wished in milliseconds (B3, 0 for 255). A non-zero
 // result ends the transition at once on the new picture.
@@ -46,6 +53,17 @@ struct TEffectOptions {
 // The number of steps a call draws in (1 for plain drawing).
 int EffectSteps(const EffectCall& call, const TEffectOptions& options = {});
 
+// How a call is timed on a display that shows a new frame every frameMs
+// (0: unknown): the steps to draw, and the time from the first to the last
+// (0: as fast as the frames go). Steps the call wants further apart than
+// the display's frames become more steps over the same time.
+struct TEffectTiming {
+    int steps = 1;
+    double durationMs = 0;
+};
+TEffectTiming EffectTiming(const EffectCall& call, double frameMs,
+                           const TEffectOptions& options = {});
+
 // Draws the transition from previous to picture. The frames have previous's
 // size in 24-bit colour; picture is converted and centred (scaled down to
 // fit when larger) on black when it differs. The last frame handed to the
@@ -54,6 +72,11 @@ int EffectSteps(const EffectCall& call, const TEffectOptions& options = {});
 bool DrawEffect(const TDibGraphic& previous, const TDibGraphic& picture, const EffectCall& call,
                 const TFrameSink& sink, const TEffectPacing& pacing, TShowRandom& random,
                 const TEffectOptions& options = {});
+// DrawEffect that also tells the sink which parts of each frame changed.
+bool DrawEffectParts(const TDibGraphic& previous, const TDibGraphic& picture,
+                     const EffectCall& call, const TFramePartsSink& sink,
+                     const TEffectPacing& pacing, TShowRandom& random,
+                     const TEffectOptions& options = {});
 
 // The generator of the transitions drawn through ImgDrawImageFX (one show
 // at a time); seed it to replay a show.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/ImageOps.h"
 #include "slideshow/Random.h"
 
 #include <memory>
@@ -14,13 +15,35 @@ namespace lumora::effects {
 // A black 24-bit raster.
 std::unique_ptr<TDibGraphic> NewCanvas(int width, int height);
 
-// Everything one transition reads: the two rasters as rows of 24-bit pixels.
+// The parts of out a step changed, merged as they come in: a part that
+// continues the last one into a larger rectangle joins it, and past Limit
+// parts everything becomes their bounding box (sending many tiny parts to
+// the screen costs more than one large one).
+class ChangedParts {
+public:
+    static constexpr size_t Limit = 256;
+
+    void Add(const TImageRect& r);
+    void Clear() { parts_.clear(); }
+    const std::vector<TImageRect>& Parts() const { return parts_; }
+
+private:
+    std::vector<TImageRect> parts_;
+};
+
+// Everything one transition reads: the two rasters as rows of 24-bit pixels,
+// and where each step notes what it changed (none: not noted).
 struct Scene {
     const TDibGraphic& from;
     const TDibGraphic& to;
     TDibGraphic& out;
     int width;
     int height;
+    ChangedParts* changed = nullptr;
+
+    void Changed(int left, int top, int right, int bottom) const {
+        if (changed && right > left && bottom > top) changed->Add({left, top, right, bottom});
+    }
 };
 
 enum Motion { NewMoves = 1, OldMoves = 2 };
@@ -30,17 +53,20 @@ int StyleMotion(int style);
 
 // A wipe inside the columns [a, b) (vertical == false) or the rows [a, b):
 // the new picture covers d of them, entering from the high end (right or
-// bottom) or from the low end.
-void WipeSegment(const Scene& s, bool vertical, int a, int b, int d, bool fromHigh, int motion);
+// bottom) or from the low end. It covered before of them in the frame
+// before, which tells what changed.
+void WipeSegment(const Scene& s, bool vertical, int a, int b, int d, int before, bool fromHigh,
+                 int motion);
 
 // The part of length covered at progress f (0..1).
 int Covered(double f, int length);
 
-// Each draws the whole frame for progress f; f = 1 gives the new picture.
-void DrawWipe(const Scene& s, int direction, int style, double f);
-void DrawCurtain(const Scene& s, int which, int style, double f);
-void DrawBlinds(const Scene& s, int direction, int style, int count, double f);
-void DrawShape(const Scene& s, bool explode, int shape, double f);
+// Each draws the whole frame for progress f (the frame before had progress
+// before); f = 1 gives the new picture.
+void DrawWipe(const Scene& s, int direction, int style, double f, double before);
+void DrawCurtain(const Scene& s, int which, int style, double f, double before);
+void DrawBlinds(const Scene& s, int direction, int style, int count, double f, double before);
+void DrawShape(const Scene& s, bool explode, int shape, double f, double before);
 
 // Tiles switch from the old to the new picture in the order given; the frame
 // keeps what earlier steps drew, so a step copies only the tiles it adds.

@@ -14,6 +14,7 @@ void LineOrder::Advance(const Scene& s, double f) {
         for (; done < target; ++done) {
             const int y = order[done];
             std::memcpy(s.out.ScanLine(y), s.to.ScanLine(y), 3 * size_t(s.width));
+            s.Changed(0, y, s.width, y + 1);
         }
         return;
     }
@@ -27,6 +28,8 @@ void LineOrder::Advance(const Scene& s, double f) {
             out[x + 2] = to[x + 2];
         }
     }
+    for (size_t i = done; i < target; ++i)
+        s.Changed(order[i], 0, order[i] + 1, s.height);
     done = target;
 }
 

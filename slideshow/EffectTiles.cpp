@@ -13,6 +13,7 @@ void TileGrid::CopyTile(const Scene& s, int index) const {
     for (int y = y0; y < y1; ++y)
         std::memcpy(s.out.ScanLine(y) + 3 * size_t(x0), s.to.ScanLine(y) + 3 * size_t(x0),
                     3 * size_t(x1 - x0));
+    s.Changed(x0, y0, x1, y1);
 }
 void TileGrid::Advance(const Scene& s, double f) {
     const size_t target = size_t(std::llround(f * double(order.size())));

@@ -19,9 +19,23 @@ int StyleMotion(int style) {
     }
 }
 
-void WipeSegment(const Scene& s, bool vertical, int a, int b, int d, bool fromHigh, int motion) {
+void WipeSegment(const Scene& s, bool vertical, int a, int b, int d, int before, bool fromHigh,
+                 int motion) {
     const int length = b - a;
     d = std::clamp(d, 0, length);
+    before = std::clamp(before, 0, length);
+    if (d != before) {
+        // The band between the two edges changed, and so did each part that
+        // moves with the edge.
+        const int lo = std::min(d, before), hi = std::max(d, before);
+        int first = fromHigh ? b - hi : a + lo, last = fromHigh ? b - lo : a + hi;
+        if (motion & (fromHigh ? OldMoves : NewMoves)) first = a;
+        if (motion & (fromHigh ? NewMoves : OldMoves)) last = b;
+        if (vertical)
+            s.Changed(0, first, s.width, last);
+        else
+            s.Changed(first, 0, last, s.height);
+    }
     // For each position of the segment, where the pixels come from.
     const int newStart = fromHigh ? b - d : a;
     const int newSource = (motion & NewMoves) ? (fromHigh ? a : b - d) : newStart;
@@ -51,10 +65,11 @@ int Covered(double f, int length) {
     return int(std::lround(f * length));
 }
 
-void DrawWipe(const Scene& s, int direction, int style, double f) {
+void DrawWipe(const Scene& s, int direction, int style, double f, double before) {
     const bool vertical = direction >= 2;
     const int length = vertical ? s.height : s.width;
-    WipeSegment(s, vertical, 0, length, Covered(f, length), direction % 2 == 0, StyleMotion(style));
+    WipeSegment(s, vertical, 0, length, Covered(f, length), Covered(before, length),
+                direction % 2 == 0, StyleMotion(style));
 }
 
 } // namespace lumora::effects

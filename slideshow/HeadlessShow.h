@@ -36,6 +36,7 @@ public:
     void LeaveShow() override;
     void SetCaption(const std::string& text) override { captions.push_back(text); }
     void ShowFrame(const TDibGraphic& screen, const TImageRect& changed) override;
+    double FrameMs() override { return double(frameMs); }
     void ShowTextPane(const TextPane& pane) override;
     void HideTextPane() override { log.push_back("hide text"); }
     void SlideShown(const TDibGraphic& screen, int slideNumber) override;

@@ -219,8 +219,15 @@ void FillRect24(TDibGraphic& image, const TImageRect& rect, uint32_t color) {
 }
 
 void CopyInto24(const TDibGraphic& source, TDibGraphic& target, int x, int y) {
-    const int left = std::max(0, x), right = std::min(target.Width(), x + source.Width());
-    const int top = std::max(0, y), bottom = std::min(target.Height(), y + source.Height());
+    CopyPartInto24(source, {0, 0, source.Width(), source.Height()}, target, x, y);
+}
+
+void CopyPartInto24(const TDibGraphic& source, const TImageRect& part, TDibGraphic& target, int x,
+                    int y) {
+    const int left = std::max({0, x + part.left, x}),
+              right = std::min({target.Width(), x + part.right, x + source.Width()});
+    const int top = std::max({0, y + part.top, y}),
+              bottom = std::min({target.Height(), y + part.bottom, y + source.Height()});
     if (left >= right || top >= bottom) return;
     for (int row = top; row < bottom; ++row)
         std::memcpy(target.ScanLine(row) + size_t(left) * 3,

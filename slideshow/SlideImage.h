@@ -82,6 +82,9 @@ inline uint32_t ColorRefToColor(uint32_t colorRef) {
 void FillRect24(TDibGraphic& image, const TImageRect& rect, uint32_t color);
 // Copies source (24-bit) into target (24-bit) with its top left at (x, y), clipped.
 void CopyInto24(const TDibGraphic& source, TDibGraphic& target, int x, int y);
+// The same for the part of source (in source's coordinates) only.
+void CopyPartInto24(const TDibGraphic& source, const TImageRect& part, TDibGraphic& target, int x,
+                    int y);
 // The part rect of a 24-bit raster as a new raster (clipped to it).
 std::unique_ptr<TDibGraphic> CropFrom24(const TDibGraphic& source, const TImageRect& rect);
 

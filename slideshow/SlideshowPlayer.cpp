@@ -9,6 +9,7 @@
 #include "viewer/PathParts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
@@ -74,6 +75,20 @@ TSlideshowPlayer::TSlideshowPlayer(ShowServices services, ShowOptions options)
 TSlideshowPlayer::~TSlideshowPlayer() {
     // A show never leaves its marker behind, whatever ended it.
     if (markerOwned_) services_.marker.Delete();
+}
+
+void ShowHost::ShowFrameParts(const TDibGraphic& screen, const std::vector<TImageRect>& parts) {
+    TImageRect box{};
+    for (const TImageRect& r : parts) {
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        if (box.right <= box.left) {
+            box = r;
+            continue;
+        }
+        box = {std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+               std::max(box.bottom, r.bottom)};
+    }
+    ShowFrame(screen, box);
 }
 
 // ------------------------------------------------------------------- starting
@@ -355,8 +370,16 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
     }
     auto image = BuildSlideImage(std::move(decoded), plan, look, client);
 
-    // Clear the screen to the background, then bring the picture in.
-    ClearScreen(background_);
+    // Clear the screen to the background, then bring the picture in. The
+    // clear goes to the display with the transition's first frame: painting
+    // it alone would cost a frame of the display before the transition.
+    const TImageRect whole{0, 0, screen_.Width(), screen_.Height()};
+    FillRect24(screen_, whole, background_);
+    bool clearShown = false;
+    auto showClear = [&] {
+        if (!clearShown) services_.host.ShowFrame(screen_, whole);
+        clearShown = true;
+    };
     const TImageRect target = PlaceSlide({image->Width(), image->Height()}, look, client);
     const EffectCall call = slide ? showEffects_->ScriptSlide(slide->effect, slide->legacyEffect,
                                                               image->Width(), image->Height())
@@ -366,7 +389,10 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
     const TImageRect visible{std::max(0, target.left), std::max(0, target.top),
                              std::min(client.Width, target.right),
                              std::min(client.Height, target.bottom)};
-    if (from->Empty()) return Step::Next;
+    if (from->Empty()) {
+        showClear();
+        return Step::Next;
+    }
     std::unique_ptr<TDibGraphic> shownPart;
     const TDibGraphic* picture = image.get();
     if (visible.Width() != image->Width() || visible.Height() != image->Height()) {
@@ -374,20 +400,39 @@ TSlideshowPlayer::Step TSlideshowPlayer::ShowPicture(const std::string& path,
                                         visible.right - target.left, visible.bottom - target.top});
         picture = shownPart.get();
     }
-    const bool drawn = DrawEffect(
+    // Steps go at the pace the effect asks for, counted from the first frame
+    // (drawing and painting a step is part of its delay), and at most as
+    // fast as the display shows frames.
+    TEffectOptions fx;
+    const TEffectTiming timing = EffectTiming(call, services_.host.FrameMs());
+    fx.steps = timing.steps;
+    int64_t firstFrame = -1;
+    std::vector<TImageRect> parts;
+    const bool drawn = DrawEffectParts(
         *from, *picture, call,
-        [this, &visible](const TDibGraphic& frame) {
-            CopyInto24(frame, screen_, visible.left, visible.top);
-            services_.host.ShowFrame(screen_, visible);
+        [&](const TDibGraphic& frame, const std::vector<TImageRect>& changed) {
+            parts.clear();
+            if (!clearShown) parts.push_back(whole);
+            clearShown = true;
+            for (const TImageRect& r : changed) {
+                CopyPartInto24(frame, r, screen_, visible.left, visible.top);
+                parts.push_back({r.left + visible.left, r.top + visible.top, r.right + visible.left,
+                                 r.bottom + visible.top});
+            }
+            if (firstFrame < 0) firstFrame = services_.host.NowMs();
+            services_.host.ShowFrameParts(screen_, parts);
             services_.host.Moment(ShowMoment::TransitionFrame);
         },
-        [this](int, int, int delayMs) {
+        [&](int step, int steps, int) {
             if (stopRequested_) return 1;
-            if (delayMs > 0) Sleep(delayMs);
+            if (timing.durationMs > 0 && steps > 1)
+                Sleep(firstFrame + std::llround(timing.durationMs * step / (steps - 1)) -
+                      services_.host.NowMs());
             return stopRequested_ ? 1 : 0;
         },
-        random_);
+        random_, fx);
     if (!drawn) {
+        showClear();
         stopReason_ = "The picture could not be drawn.";
         return Step::Stop;
     }

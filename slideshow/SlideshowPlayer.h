@@ -68,6 +68,11 @@ public:
     // Paints the screen, of which the part changed is new. Frames of a
     // transition come one after another; the host paces them to its display.
     virtual void ShowFrame(const TDibGraphic& screen, const TImageRect& changed) = 0;
+    // The same for a transition's frame, of which the parts listed are new;
+    // by default their bounding box is.
+    virtual void ShowFrameParts(const TDibGraphic& screen, const std::vector<TImageRect>& parts);
+    // The time between two frames of the display, ms (0: not known).
+    virtual double FrameMs() { return 0; }
     virtual void ShowTextPane(const TextPane& pane) = 0;
     virtual void HideTextPane() = 0;
     // A slide stands complete on the screen (transition and caption done),

@@ -3,6 +3,7 @@
 // viewer window opens on the file the command line names (all parameters
 // joined with blanks into one path), the explorer window opens second, and
 // the event loop runs.
+#include "ExplorerProbe.h"
 #include "StartupProbe.h"
 
 #include "explorer/ui/FileForm.h"
@@ -62,11 +63,13 @@ int main(int argc, char** argv) {
             if (!paths.empty()) form.Viewer().Bookmarks().InsertAfterCurrent(paths);
             form.Refresh();
         };
+        link.options = [&form] { form.OptionsCommand(); };
         explorer = std::make_unique<TFileForm>(settings, store, std::move(link));
         // Closing the viewer while the explorer shows only hides it; the
         // program ends with the viewer, which closes the explorer.
         TFileForm* files = explorer.get();
         form.explorerVisible = [files] { return files->isVisible() && !files->Closing(); };
+        form.onOptionsApplied = [files] { files->ApplyOptions(); };
         form.onClosed = [files] {
             if (files->isVisible()) files->close();
         };
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
             if (!form.isVisible()) form.close();
         };
         explorer->show();
+        ExplorerProbe::InstallIfRequested(*explorer);
         // A picture named on the command line keeps the viewer in front.
         if (!parameters.empty()) form.raise();
     }

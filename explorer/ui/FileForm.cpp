@@ -2,13 +2,17 @@
 
 #include "explorer/ThumbCacheCommands.h"
 
+#include "explorer/BatchRename.h"
 #include "explorer/FolderTree.h"
+#include "explorer/NetworkPlaces.h"
+#include "explorer/ui/CommentForm.h"
 #include "explorer/ui/FileListModel.h"
 #include "platform/AppFolders.h"
 #include "platform/VolumeInfo.h"
 #include "viewer/FileOperations.h"
 #include "viewer/ProgramStart.h"
 #include "viewer/ViewerSettings.h"
+#include "viewer/ui/ListChooserWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -133,6 +137,8 @@ TFileForm::TFileForm(ProgramSettings& settings, platform::SettingsStore& store, 
       qtPrompts_(this) {
     setObjectName("FileForm");
     settings_.ApplyExplorerSettings();
+    // Network places are offered only when asked for in this run.
+    settings_.Explorer.NetworkSupport = false;
     watch_ = std::make_unique<QtWatch>(*this);
     explorer_ = std::make_unique<TExplorer>(
         ExplorerServices{*prompts_, scheduler_, opener_, *this, *watch_}, settings_.Explorer,
@@ -162,6 +168,9 @@ TFileForm::TFileForm(ProgramSettings& settings, platform::SettingsStore& store, 
         move(avail.center() - rect().center());
     }
     SetViewStyle(x.ViewStyle);
+    applied_ = settings_.Explorer;
+    ApplyBars();
+    ApplyClickStyle();
     std::string start = settings_.ExploreDirOrHome();
     if (!FolderExistsAt(start)) start = platform::AppFolders::HomeFolder();
     explorer_->ChangeFolder(start);
@@ -254,7 +263,15 @@ void TFileForm::BuildViews() {
         view->setDefaultDropAction(Qt::MoveAction);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
-        connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenCurrent(); });
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] {
+            if (!explorer_->SingleClickOpens()) OpenCurrent();
+        });
+        connect(view, &QAbstractItemView::clicked, this, [this] {
+            // Shift and Ctrl clicks keep selecting in the single-click mode.
+            if (explorer_->SingleClickOpens() &&
+                QApplication::keyboardModifiers() == Qt::NoModifier)
+                OpenCurrent();
+        });
     }
     stack_->addWidget(listView_);
     stack_->addWidget(detailsView_);
@@ -263,6 +280,8 @@ void TFileForm::BuildViews() {
         StopThumbnails();
         if (ListColumn(section) == ListColumn::Dimensions)
             HeaderScanWithProgress();
+        else if (ListColumn(section) == ListColumn::Comment && !explorer_->LoadComments())
+            prompts_->Warning("The comments of this folder cannot be read.");
         else
             explorer_->ColumnClick(ListColumn(section));
     });
@@ -337,14 +356,34 @@ void TFileForm::BuildMenus() {
     file->addSeparator();
     AddAction(file, "mnuInfo", "&Info", [this] {
         std::vector<uint32_t> selected = Selection();
-        if (selected.size() != 1) return;
-        prompts_->Information(explorer_->InfoText(selected[0]));
+        StopThumbnails();
+        if (selected.size() == 1)
+            explorer_->InfoCommand(selected[0]);
+        else
+            explorer_->PropertiesCommand(selected);
+    });
+    AddAction(file, "mnuProperties", "&Properties", [this] {
+        StopThumbnails();
+        explorer_->PropertiesCommand(Selection());
     });
     AddAction(
         file, "mnuRefresh", "Refres&h", [this] { explorer_->UpdateFiles(true); },
         QKeySequence(Qt::Key_F5));
     file->addSeparator();
-    AddAction(file, "mnuClose", "&Close", [this] { close(); });
+    AddAction(file, "mnuClose", "C&lose", [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    AddAction(
+        edit, "mnuSelectAll", "Select &All", [this] { CurrentView()->selectAll(); },
+        QKeySequence::SelectAll);
+    AddAction(edit, "mnuSelectImages", "Select All Imag&es", [this] {
+        QItemSelection images;
+        for (uint32_t record : explorer_->ImageItems()) {
+            const QModelIndex index = model_->index(model_->RowOf(record), 0);
+            images.select(index, index);
+        }
+        selection_->select(images, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    });
 
     QMenu* view = menuBar()->addMenu("&View");
     viewGroup_ = new QActionGroup(this);
@@ -373,6 +412,8 @@ void TFileForm::BuildMenus() {
               [this] { explorer_->SortBy(SortKey::Date, false); });
     AddAction(arrange, "mnuType", "&Type", [this] { explorer_->TypeCommand(); });
     AddAction(arrange, "mnuFamily", "&Family", [this] { explorer_->FamilyCommand(); });
+    arrange->addSeparator();
+    AddAction(arrange, "mnuJustify", "&Justify", [this] { JustifyCommand(); });
     view->addSeparator();
     QAction* tree = AddAction(view, "mnuFolderTree", "&Folder tree", [this] {
         settings_.Explorer.ShowFolderTree = !settings_.Explorer.ShowFolderTree;
@@ -380,6 +421,8 @@ void TFileForm::BuildMenus() {
     });
     tree->setCheckable(true);
     tree->setChecked(settings_.Explorer.ShowFolderTree);
+    QAction* networks = AddAction(view, "mnuNetworks", "&Networks", [this] { NetworksCommand(); });
+    networks->setCheckable(true);
     QAction* refresh = AddAction(view, "mnuAutoRefresh", "Auto &refresh", [this] {
         settings_.Explorer.AutoRefresh = !settings_.Explorer.AutoRefresh;
         explorer_->RestartMonitor();
@@ -396,6 +439,13 @@ void TFileForm::BuildMenus() {
     });
     AddAction(cache, "mnuKill", "&Kill", [this] { KillCacheCommand(false); });
     AddAction(cache, "mnuKillAll", "Kill &all", [this] { KillCacheCommand(true); });
+    view->addSeparator();
+    AddAction(view, "mnuOptions", "&Options...", [this] {
+        StopThumbnails();
+        if (viewer_.options) viewer_.options();
+        ApplyOptions();
+        ResumeThumbnails();
+    });
     QAction* thumb = AddAction(nullptr, "btnThumb", "Thumb", [this] {
         if (style_ != vsThumbnails) {
             SetViewStyle(vsThumbnails);
@@ -410,6 +460,7 @@ void TFileForm::BuildMenus() {
 
 void TFileForm::BuildBars() {
     QToolBar* bar = addToolBar("Path");
+    pathBar_ = bar;
     bar->setObjectName("PathBar");
     bar->setMovable(false);
     QStyle* st = style();
@@ -461,6 +512,25 @@ void TFileForm::FillDriveList() {
     }
 }
 
+void TFileForm::NetworksCommand() {
+    ExplorerSettings& x = settings_.Explorer;
+    x.NetworkSupport = !x.NetworkSupport;
+    if (QAction* a = Action("mnuNetworks")) a->setChecked(x.NetworkSupport);
+    BuildTreeRoots();
+    SelectTreeFolder(explorer_->Folder());
+    if (x.NetworkSupport && NetworkPlaces(platform::MountedVolumes(), DesktopMountFolder()).empty())
+        prompts_->Information(NoNetworkPlacesText);
+}
+
+void TFileForm::JustifyCommand() {
+    explorer_->Justify();
+    if (style_ == vsDetails || style_ == vsList) return;
+    // Items dragged nowhere in particular go back to their grid cells in
+    // list order; the focused item stays in sight.
+    listView_->doItemsLayout();
+    if (listView_->currentIndex().isValid()) listView_->scrollTo(listView_->currentIndex());
+}
+
 // ---------------------------------------------------------------------- tree
 
 void TFileForm::BuildTreeRoots() {
@@ -473,8 +543,13 @@ void TFileForm::BuildTreeRoots() {
         return item;
     };
     addRoot(platform::AppFolders::HomeFolder(), "Home");
-    for (const auto& v : platform::MountedVolumes())
+    const std::vector<platform::MountedVolume> volumes = platform::MountedVolumes();
+    for (const auto& v : volumes)
         addRoot(v.mountPoint, Q(v.mountPoint));
+    if (settings_.Explorer.NetworkSupport)
+        for (const auto& place : NetworkPlaces(volumes, DesktopMountFolder()))
+            addRoot(place.path, "Network: " + Q(place.name))
+                ->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
 }
 
 void TFileForm::FillChildren(QTreeWidgetItem* item) {
@@ -636,6 +711,52 @@ void TFileForm::SetViewStyle(int style) {
     if (style == vsThumbnails) StartThumbnails();
 }
 
+void TFileForm::ApplyOptions() {
+    const ExplorerSettings now = settings_.Explorer;
+    const ExplorerOptionChanges changes = CompareExplorerOptions(applied_, now);
+    applied_ = now;
+    if (changes.bars) ApplyBars();
+    if (changes.clicks) ApplyClickStyle();
+    if (changes.monitor) {
+        if (QAction* a = Action("mnuAutoRefresh")) a->setChecked(now.AutoRefresh);
+        explorer_->RestartMonitor();
+    }
+    if (changes.thumbnails) {
+        // A new picture size or background is a new cache set: the pass
+        // stops, the folder is listed again and a thumbnail view starts over.
+        StopThumbnails();
+        cache_.Configure(
+            {now.ThumbSizeCode, now.ThumbColor, now.DitherThumbs,
+             QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->depth() : 24});
+        cache_.PrepareCache(explorer_->Folder());
+        pixmaps_.clear();
+        placeholders_.clear();
+        if (style_ == vsThumbnails) SetViewStyle(vsThumbnails);
+        explorer_->UpdateFiles(true);
+    }
+}
+
+void TFileForm::ApplyBars() {
+    const ExplorerSettings& x = settings_.Explorer;
+    tree_->setVisible(x.ShowFolderTree);
+    if (QAction* a = Action("mnuFolderTree")) a->setChecked(x.ShowFolderTree);
+    pathBar_->setVisible(x.ShowToolbarX);
+    pathBar_->setToolButtonStyle(x.ButtonTextX ? Qt::ToolButtonTextBesideIcon
+                                               : Qt::ToolButtonIconOnly);
+    statusBar()->setVisible(x.ShowStatusbarX);
+}
+
+void TFileForm::ApplyClickStyle() {
+    // In the single-click mode a click opens, so a click on a selected
+    // name must not start its editing as well (F2 still does).
+    const auto triggers = explorer_->SingleClickOpens() ? QAbstractItemView::EditKeyPressed
+                                                        : QAbstractItemView::EditKeyPressed |
+                                                              QAbstractItemView::SelectedClicked;
+    listView_->setEditTriggers(triggers);
+    detailsView_->setEditTriggers(triggers);
+    model_->Reload();
+}
+
 std::vector<uint32_t> TFileForm::Selection() const {
     std::vector<int> rows;
     for (const QModelIndex& i : selection_->selectedRows(0))
@@ -736,6 +857,15 @@ void TFileForm::ChangeFolderTo(const std::string& path) {
 }
 
 bool TFileForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && onListPainted && watched == listView_->viewport()) {
+        // Told once the paint is over, with the pictures it drew in hand.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onListPainted) onListPainted();
+            },
+            Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QAbstractItemView* view = CurrentView();
@@ -860,8 +990,13 @@ void TFileForm::OnThumbResult(const ThumbWorkResult& result) {
     if (result.index < 0 || size_t(result.index) >= explorer_->Store().Count()) return;
     const uint32_t record = uint32_t(result.index);
     ++thumbsDone_;
+    // A stored picture the view has already drawn needs nothing more.
+    const bool unchanged = !result.made && result.state == tsDone &&
+                           explorer_->Store().GetThumbState(record) == tsDone &&
+                           pixmaps_.contains(record);
     explorer_->Store().SetThumbState(record, result.state);
     if (!result.dimensions.empty()) explorer_->SetDimensions(record, result.dimensions);
+    if (unchanged) return;
     pixmaps_.remove(record);
     model_->RecordChanged(record);
 }
@@ -884,15 +1019,51 @@ QPixmap TFileForm::ThumbnailOf(uint32_t record) {
             pixmap = LoadPicture(cache_.PlaceholderPath(placeholder));
             if (!pixmap.isNull()) placeholders_.emplace(placeholder, pixmap);
         }
-    } else if (e.ThumbState == tsDone) {
+    } else if (e.ThumbState == tsDone || e.ThumbState == tsPending) {
+        // A picture made on an earlier visit is drawn at once, without
+        // waiting for the pass to reach the item.
         pixmap =
             LoadPicture(cache_.ThumbPath(e.RealName(), {e.FileSize, e.DosDateTime, e.TimeOfDayMs}));
+        if (!pixmap.isNull() && e.ThumbState == tsPending)
+            explorer_->Store().SetThumbState(record, tsDone);
     }
     if (!pixmap.isNull()) pixmaps_.insert(record, pixmap);
     return pixmap;
 }
 
+bool TFileForm::VisibleThumbnailsShown(int* visible) const {
+    if (visible) *visible = 0;
+    if (style_ != vsThumbnails || stack_->currentWidget() != listView_) return false;
+    const QRect area = listView_->viewport()->rect();
+    int shown = 0;
+    bool all = true;
+    // Items are laid out in list order, row after row: stop below the screen.
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QRect rect = listView_->visualRect(model_->index(row, 0));
+        if (rect.top() > area.bottom()) break;
+        if (!rect.intersects(area)) continue;
+        ++shown;
+        if (!pixmaps_.contains(model_->RecordAt(row))) all = false;
+    }
+    if (visible) *visible = shown;
+    return all;
+}
+
 // -------------------------------------------------------------- the viewer
+
+void TFileForm::ShowJpegText(const std::string& path) {
+    auto* window = new TCommentForm(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->ReadJpegInfo(path, *prompts_)) {
+        delete window;
+        return;
+    }
+    jpegText_ = window;
+    connect(window, &QObject::destroyed, this, [this, window] {
+        if (jpegText_ == window) jpegText_ = nullptr;
+    });
+    window->show();
+}
 
 void TFileForm::ShowViewer() {
     if (viewer_.show) viewer_.show();
@@ -925,10 +1096,24 @@ void TFileForm::OpenZip(const std::string& path, bool) {
         prompts_->Error(AssociatedNotFoundText);
 }
 
-void TFileForm::BatchRename(const std::vector<std::string>& paths, bool) {
-    prompts_->Information("The batch rename is not part of this version; " +
-                          std::to_string(paths.size()) +
-                          " files were selected. Rename one file at a time with F2.");
+void TFileForm::BatchRename(const std::vector<std::string>& paths, bool addExtension) {
+    BatchRenameRequest request;
+    request.files = paths;
+    request.fromExplorer = true;
+    request.addExtension = addExtension;
+    request.numericPrefix = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    bool suspended = false;
+    BatchRenameHost host;
+    host.stopExplorerWork = [this, &suspended] {
+        StopThumbnails();
+        explorer_->Monitor().Suspend();
+        suspended = true;
+    };
+    host.clearBookmarks = [this] { AddToBookmarks({}, true); };
+    host.refreshExplorer = [this] { explorer_->ValidateFilesChanged(); };
+    ListChooserWindow chooser(this);
+    RunBatchRename(request, *prompts_, chooser, host);
+    if (suspended) explorer_->Monitor().Resume();
 }
 
 } // namespace lumora

@@ -11,6 +11,7 @@
 #include "platform/qt/QtOpener.h"
 #include "platform/qt/QtPrompts.h"
 #include "platform/qt/QtScheduler.h"
+#include "viewer/ViewerSettings.h"
 
 #include <QFileSystemWatcher>
 #include <QMainWindow>
@@ -24,6 +25,8 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QDialog;
+class QToolBar;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -47,6 +50,8 @@ struct ViewerLink {
     std::function<bool(const std::string& path)> open;
     std::function<size_t()> bookmarkCount;
     std::function<void(const std::vector<std::string>& paths, bool clearFirst)> addBookmarks;
+    // The program's Options window; the explorer applies what it changed.
+    std::function<void()> options;
 };
 
 class TFileForm : public QMainWindow, private ExplorerHost {
@@ -85,6 +90,17 @@ public:
     std::vector<uint32_t> Selection() const;
     // Selects the item called name (and makes it current).
     bool SelectName(const std::string& name);
+    // Shows the live explorer settings after the Options window changed them.
+    void ApplyOptions();
+    // The last "JPEG Text" window opened from "&Info" (null before).
+    QDialog* JpegTextWindow() const { return jpegText_; }
+
+    // Called after the thumbnail view's list has been painted.
+    std::function<void()> onListPainted;
+    // How many items the thumbnail view shows on the screen now, and whether
+    // each of them has its picture (stored or placeholder) in hand; false
+    // outside the thumbnail view.
+    bool VisibleThumbnailsShown(int* visible = nullptr) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +120,7 @@ private:
     void BatchRename(const std::vector<std::string>& paths, bool addExtension) override;
     void StopThumbnails() override;
     void ResumeThumbnails() override;
+    void ShowJpegText(const std::string& path) override;
 
     QAction* AddAction(QMenu* menu, const std::string& name, const QString& caption,
                        std::function<void()> command, const QKeySequence& shortcut = {});
@@ -126,6 +143,13 @@ private:
     // The tree's "&Delete", "&Rename", "&Copy to" and "&Move to" on a folder.
     void TreeMenu(QTreeWidgetItem* item, const QPoint& at);
     void FillDriveList();
+    // "&Networks": network places as roots of the tree, for this run.
+    void NetworksCommand();
+    // "&Justify": the icons back on the grid, in list order.
+    void JustifyCommand();
+    // The bars and the click style as the settings say.
+    void ApplyBars();
+    void ApplyClickStyle();
     // Thumbnails.
     void StartThumbnails();
     // "Redo thum&bs", and "&Kill" or "Kill &all" of the "&Cache" menu.
@@ -159,6 +183,9 @@ private:
     QTreeView* detailsView_ = nullptr;
     QItemSelectionModel* selection_ = nullptr;
     QLabel* panels_[4] = {};
+    QToolBar* pathBar_ = nullptr;
+    QDialog* jpegText_ = nullptr;
+    ExplorerSettings applied_{};
     QActionGroup* viewGroup_ = nullptr;
     std::map<std::string, QAction*> actions_;
     int style_ = vsThumbnails;

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileIconProvider>
+#include <QFont>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QUrl>
 
@@ -26,6 +28,13 @@ std::string PathOf(const QUrl& url) {
 }
 
 } // namespace
+
+QString CommentText(const std::string& text) {
+    // Comment files written on other systems are often Latin-1.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString decoded = utf8.decode(QByteArrayView(text.data(), qsizetype(text.size())));
+    return utf8.hasError() ? QString::fromLatin1(text.data(), qsizetype(text.size())) : decoded;
+}
 
 FileListModel::FileListModel(TExplorer& explorer, QObject* parent)
     : QAbstractTableModel(parent), explorer_(explorer) {}
@@ -94,6 +103,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(DateText(e));
         case 3:
             return QString::fromStdString(explorer_.Dimensions(record));
+        case 4:
+            return CommentText(explorer_.Comment(record));
         default:
             return {};
         }
@@ -105,6 +116,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && column >= 1 && column <= 3)
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && column == 0) return DisplayText(e.RealName());
+    if (role == Qt::FontRole && column == 0 && explorer_.UnderlineItems()) {
+        QFont font;
+        font.setUnderline(true);
+        return font;
+    }
     return {};
 }
 

@@ -67,5 +67,7 @@ private:
 // Shows a name as text: UTF-8, with bytes that are not UTF-8 kept as
 // replacement characters (the record keeps the real bytes).
 QString DisplayText(const std::string& name);
+// Shows a comment: UTF-8, or Latin-1 when it is not valid UTF-8.
+QString CommentText(const std::string& text);
 
 } // namespace lumora

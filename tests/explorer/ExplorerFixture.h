@@ -45,6 +45,7 @@ struct RecordingHost : ExplorerHost {
             text += " " + p;
         calls.push_back(text);
     }
+    void ShowJpegText(const std::string& path) override { calls.push_back("jpeg text " + path); }
 };
 
 struct CountingWatch : FolderWatch {

@@ -96,30 +96,41 @@ TEST(ImageOps, MirrorTwiceIsIdentityAndReversesRows) {
 }
 
 TEST(ImageOps, QuarterTurnsAreExactForEveryFormat) {
-    for (TImageFormat f : AllFormats) {
-        SCOPED_TRACE(ImageFormatText(f));
-        auto image = RandomImage(f, 11, 6);
-        image->SetPelsPerMeter(1000, 2000);
-        // Counter-clockwise: the top-right pixel becomes the top-left one.
-        auto turned = RotateImage(*image, 9000, 0);
-        ASSERT_EQ(turned->Width(), 6);
-        ASSERT_EQ(turned->Height(), 11);
-        EXPECT_EQ(turned->ImageFormat(), f);
-        EXPECT_EQ(turned->InfoHeader().biXPelsPerMeter, 2000);
-        for (int y = 0; y < 11; ++y)
-            for (int x = 0; x < 6; ++x)
-                ASSERT_EQ(Value(*turned, x, y), Value(*image, 10 - y, x));
-        // Four turns give the picture back; −9000 is 27000, three turns.
-        auto back = RotateImage(*RotateImage(*RotateImage(*turned, 9000, 0), 9000, 0), 9000, 0);
-        EXPECT_TRUE(SamePixels(*back, *image));
-        EXPECT_TRUE(SamePixels(*RotateImage(*image, -9000, 0),
-                               *RotateImage(*RotateImage(*turned, 9000, 0), 9000, 0)));
-        // Half a turn is the mirror in both directions.
-        auto mirrored = Copy(*image);
-        MirrorImage(*mirrored, true, true);
-        EXPECT_TRUE(SamePixels(*RotateImage(*image, 18000, 0), *mirrored));
-        EXPECT_TRUE(SamePixels(*RotateImage(*image, 36000, 0), *image));
-    }
+    // The larger size crosses the turn's tile edges in both directions.
+    const std::pair<int, int> sizes[] = {{11, 6}, {70, 131}};
+    for (auto [w, h] : sizes)
+        for (TImageFormat f : AllFormats) {
+            SCOPED_TRACE(ImageFormatText(f) + " " + std::to_string(w) + "x" + std::to_string(h));
+            auto image = RandomImage(f, w, h);
+            image->SetPelsPerMeter(1000, 2000);
+            // Counter-clockwise: the top-right pixel becomes the top-left one.
+            auto turned = RotateImage(*image, 9000, 0);
+            ASSERT_EQ(turned->Width(), h);
+            ASSERT_EQ(turned->Height(), w);
+            EXPECT_EQ(turned->ImageFormat(), f);
+            EXPECT_EQ(turned->InfoHeader().biXPelsPerMeter, 2000);
+            for (int y = 0; y < w; ++y)
+                for (int x = 0; x < h; ++x)
+                    ASSERT_EQ(Value(*turned, x, y), Value(*image, w - 1 - y, x));
+            auto threeQuarters = RotateImage(*image, 27000, 0);
+            auto halfTurn = RotateImage(*image, 18000, 0);
+            for (int y = 0; y < w; ++y)
+                for (int x = 0; x < h; ++x)
+                    ASSERT_EQ(Value(*threeQuarters, x, y), Value(*image, y, h - 1 - x));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(Value(*halfTurn, x, y), Value(*image, w - 1 - x, h - 1 - y));
+            // Four turns give the picture back; −9000 is 27000, three turns.
+            auto back = RotateImage(*RotateImage(*RotateImage(*turned, 9000, 0), 9000, 0), 9000, 0);
+            EXPECT_TRUE(SamePixels(*back, *image));
+            EXPECT_TRUE(SamePixels(*RotateImage(*image, -9000, 0),
+                                   *RotateImage(*RotateImage(*turned, 9000, 0), 9000, 0)));
+            // Half a turn is the mirror in both directions.
+            auto mirrored = Copy(*image);
+            MirrorImage(*mirrored, true, true);
+            EXPECT_TRUE(SamePixels(*RotateImage(*image, 18000, 0), *mirrored));
+            EXPECT_TRUE(SamePixels(*RotateImage(*image, 36000, 0), *image));
+        }
 }
 
 TEST(ImageOps, FreeRotationBoundsAndGeometry) {
@@ -310,7 +321,7 @@ TEST(ImageOps, ReductionKeepsFewColoursExactly) {
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 23; ++x)
             image.SetPixel(x, y, colours[(x * 7 + y * 3) % 5]);
-    for (int flags : {rfOptimalPalette | rfDiffusionDither, int(rfPopularityPalette),
+    for (int flags : {rfOptimalPalette | rfDiffusionDither, int(rfMedianCutPalette),
                       rfOptimalPalette | rfOrderedDither}) {
         for (int n : {5, 16, 256}) {
             auto r = ReduceColors(image, n, flags);
@@ -332,11 +343,14 @@ TEST(ImageOps, ReductionQualityAndDithering) {
     auto optimal = ReduceColors(*photo, 256, rfOptimalPalette | rfDiffusionDither);
     auto fixed = ReduceColors(*photo, 256, rfFixedPalette | rfDiffusionDither);
     auto plain = ReduceColors(*photo, 256, rfOptimalPalette | rfNoDither);
+    auto poster = ReduceColors(*photo, 256, rfMedianCutPalette);
     EXPECT_EQ(optimal->ImageFormat(), ifColor8);
     // This picture spreads over the whole colour cube: about 4.6 and 3.4 levels
-    // of mean error, against 16.6 for the fixed palette.
+    // of mean error, against 16.6 for the fixed palette; the poster's median
+    // cut alone 3.4 (the 256 most frequent colours would give 7.9).
     EXPECT_LT(MeanAbsError(*optimal, *photo), 5.5);
     EXPECT_LT(MeanAbsError(*plain, *photo), 4.0);
+    EXPECT_LT(MeanAbsError(*poster, *photo), 4.0);
     EXPECT_LT(2 * MeanAbsError(*optimal, *photo), MeanAbsError(*fixed, *photo));
     EXPECT_EQ(ReduceColors(*photo, 236, 68)->Palette().palNumEntries, 236);
 

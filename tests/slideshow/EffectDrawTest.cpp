@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -58,7 +59,9 @@ EffectCall Call(int k, int s = 0, int p = 0) {
     return c;
 }
 
-TEST(EffectDraw, EveryKindAndStyleEndsOnExactlyTheNewPicture) {
+// One call of every family, kind, style and direction, with sizes from one
+// pixel to larger than the picture.
+std::vector<EffectCall> EveryKind() {
     std::vector<EffectCall> calls = {Call(0),
                                      Call(14, 1, 1),
                                      Call(32),
@@ -85,8 +88,12 @@ TEST(EffectDraw, EveryKindAndStyleEndsOnExactlyTheNewPicture) {
     for (int k : {16, 17})
         for (int s = 4; s <= 6; ++s)
             calls.push_back(Call(k, s));
+    return calls;
+}
+
+TEST(EffectDraw, EveryKindAndStyleEndsOnExactlyTheNewPicture) {
     const auto to = Picture(37, 23, NewMark);
-    for (const EffectCall& c : calls) {
+    for (const EffectCall& c : EveryKind()) {
         for (int steps : {1, 2, 7}) {
             SCOPED_TRACE(testing::Message() << "K=" << int(c.K) << " S=" << int(c.S) << " P=" << c.P
                                             << " steps=" << steps);
@@ -99,6 +106,116 @@ TEST(EffectDraw, EveryKindAndStyleEndsOnExactlyTheNewPicture) {
                 EXPECT_FALSE(SamePixels(*cap.frames.front(), *to));
             }
         }
+    }
+}
+
+// What DrawEffectParts reports: every frame, and the parts said to change.
+struct PartsCapture {
+    std::vector<std::unique_ptr<TDibGraphic>> frames;
+    std::vector<std::vector<TImageRect>> parts;
+};
+
+PartsCapture RenderParts(const TDibGraphic& from, const TDibGraphic& to, const EffectCall& call,
+                         int steps, const TEffectPacing& pacing = nullptr) {
+    PartsCapture cap;
+    TShowRandom random(5);
+    TEffectOptions options;
+    options.steps = steps;
+    EXPECT_TRUE(DrawEffectParts(
+        from, to, call,
+        [&](const TDibGraphic& frame, const std::vector<TImageRect>& changed) {
+            auto copy = std::make_unique<TDibGraphic>();
+            copy->Assign(&frame);
+            cap.frames.push_back(std::move(copy));
+            cap.parts.push_back(changed);
+        },
+        pacing, random, options));
+    return cap;
+}
+
+// The pixels that differ between two frames and lie in none of the parts.
+int ChangedOutside(const TDibGraphic& a, const TDibGraphic& b,
+                   const std::vector<TImageRect>& parts) {
+    int outside = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            if (std::memcmp(a.ScanLine(y) + 3 * x, b.ScanLine(y) + 3 * x, 3) == 0) continue;
+            const bool inside = std::any_of(parts.begin(), parts.end(), [&](const TImageRect& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            });
+            outside += !inside;
+        }
+    return outside;
+}
+
+TEST(EffectDraw, EveryPixelThatChangesLiesInTheReportedParts) {
+    const auto from = Picture(37, 23, OldMark), to = Picture(37, 23, NewMark);
+    // Many steps give steps in which an edge does not move at all.
+    for (const EffectCall& c : EveryKind())
+        for (int steps : {1, 7, 60}) {
+            SCOPED_TRACE(testing::Message() << "K=" << int(c.K) << " S=" << int(c.S) << " P=" << c.P
+                                            << " steps=" << steps);
+            const PartsCapture cap = RenderParts(*from, *to, c, steps);
+            const TDibGraphic* before = from.get();
+            for (size_t i = 0; i < cap.frames.size(); ++i) {
+                EXPECT_EQ(ChangedOutside(*before, *cap.frames[i], cap.parts[i]), 0)
+                    << "frame " << i;
+                before = cap.frames[i].get();
+            }
+        }
+    // A stop ends on the new picture, all of it reported.
+    const PartsCapture stopped =
+        RenderParts(*from, *to, Call(2, 3), 10, [](int step, int, int) { return step == 2; });
+    ASSERT_EQ(stopped.frames.size(), 3u);
+    EXPECT_EQ(ChangedOutside(*stopped.frames[1], *stopped.frames[2], stopped.parts[2]), 0);
+}
+
+TEST(EffectDraw, TransitionsThatChangeLittlePerStepReportLittle) {
+    // Over a whole transition these report about one frame's area in all,
+    // where whole frames would be the steps times as much.
+    const int w = 120, h = 80, steps = 20;
+    const auto from = Picture(w, h, OldMark), to = Picture(w, h, NewMark);
+    for (const EffectCall& c :
+         {Call(2, 3), Call(6, 3), Call(19, 3, 4 * 65536 + 1), Call(21, 3, 3),
+          Call(10, 1, 2 + 65536), Call(9, 1, 8), Call(32), Call(33), Call(17, 6), Call(16, 5)}) {
+        SCOPED_TRACE(testing::Message() << "K=" << int(c.K) << " S=" << int(c.S));
+        const PartsCapture cap = RenderParts(*from, *to, c, steps);
+        int64_t area = 0;
+        for (const auto& parts : cap.parts)
+            for (const TImageRect& r : parts)
+                area += int64_t(r.Width()) * r.Height();
+        EXPECT_LE(area, 3 * w * h);
+    }
+}
+
+TEST(EffectDraw, StepsFurtherApartThanTheDisplaysFramesBecomeFinerStepsOverTheSameTime) {
+    struct Case {
+        EffectCall call;
+        double frameMs;
+        int steps;
+        double durationMs;
+    };
+    EffectCall blinds = Call(18, 0, 4 * 65536 + 1);
+    blinds.B2 = 200, blinds.B3 = 25;
+    EffectCall close = blinds;
+    close.B2 = 50, close.B3 = 12;
+    EffectCall slowest = blinds;
+    slowest.B3 = 50;
+    const Case cases[] = {
+        {Call(1, 0), 16.7, 20, 0},    // unpaced: as fast as the frames go
+        {Call(0), 16.7, 1, 0},        // plain
+        {blinds, 0, 200, 199 * 25.0}, // display unknown: as asked
+        {blinds, 25, 200, 199 * 25.0},
+        {blinds, 1000.0 / 60, 300, 199 * 25.0}, // 4975 ms in frames of 16.7 ms
+        {close, 1000.0 / 60, 50, 49 * 12.0},    // closer than frames: kept
+        {slowest, 1, 1000, 199 * 50.0},         // never past the step limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "K=" << int(c.call.K) << " B3=" << int(c.call.B3)
+                                        << " frame " << c.frameMs);
+        const TEffectTiming t = EffectTiming(c.call, c.frameMs);
+        EXPECT_EQ(t.steps, c.steps);
+        EXPECT_DOUBLE_EQ(t.durationMs, c.durationMs);
     }
 }
 

@@ -283,15 +283,46 @@ TEST(PlayerTest, SlideImageIsRotatedZoomedPlacedAndFitted) {
     EXPECT_EQ(PixelAt(*keep[4], 185, 110), Grey);
 }
 
+TEST(PlayerTest, TransitionStepsKeepTheirTimeAndGoAtTheDisplaysPace) {
+    // Code 86, blinds of four: 200 steps 25 ms apart at the normal speed.
+    for (const int64_t frameMs : {10, 40}) {
+        Show s;
+        WritePicture(s.dir.File("a.bmp"), 200, 100, Green);
+        s.host.frameMs = frameMs;
+        std::vector<int64_t> times;
+        s.host.onFrame = [&](const TDibGraphic&, const TImageRect&) {
+            times.push_back(s.host.NowMs());
+        };
+        s.StopAfter(1);
+        s.Player().StartScriptShow(s.Script("s.ssq", {"F=a.bmp,0\r\nE=56", "F=a.bmp,0"}));
+        SCOPED_TRACE(frameMs);
+        // The transition's frames, the background clear going with the first.
+        ASSERT_GT(times.size(), 2u);
+        const size_t frames = times.size();
+        const int64_t took = times.back() - times[0];
+        if (frameMs == 10) {
+            // A frame every 10 ms over the 199 x 25 ms asked for.
+            EXPECT_EQ(frames, 499u);
+            EXPECT_GE(took, 199 * 25);
+            EXPECT_LE(took, 199 * 25 + 2 * frameMs);
+        } else {
+            // Frames slower than the steps: one step a frame, no sleeping on top.
+            EXPECT_EQ(frames, 200u);
+            EXPECT_EQ(took, 199 * frameMs);
+        }
+    }
+}
+
 TEST(PlayerTest, SmallPicturesComeWithoutTransition) {
     for (int side : {60, 100}) {
         Show s;
         WritePicture(s.dir.File("a.bmp"), side, side, Green);
         s.StopAfter(1);
         s.Player().StartScriptShow(s.Script("s.ssq", {"F=a.bmp,0\r\nE=8", "F=a.bmp,0"}));
-        // The background clear and one plain frame, or the steps of a wipe.
+        // One plain frame (the background clear goes with it), or the steps
+        // of a wipe.
         if (side < 65) {
-            EXPECT_EQ(s.host.frames, 2) << side;
+            EXPECT_EQ(s.host.frames, 1) << side;
         } else {
             EXPECT_GT(s.host.frames, 10) << side;
         }

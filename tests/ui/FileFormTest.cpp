@@ -11,7 +11,12 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -107,6 +112,146 @@ TEST(FileFormTest, ShowsTheFolderAndForwardsCommands) {
     form.reset();
     EXPECT_EQ(*store.ReadString(SettingsKey, ExploreDirName), pics);
     EXPECT_TRUE(test::FileExists(env.dir.Path() + "/home/HistoryList.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// The mnemonic letter of a caption ("" when it has none).
+QString Mnemonic(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return caption.mid(i + 1, 1).toLower();
+    }
+    return {};
+}
+
+// Two captions of one menu may share a letter only when both are captions
+// the program was given (the user knows them that way); ours must not add
+// a clash.
+void ListClashes(const QString& where, const QList<QAction*>& actions, QStringList& clashes) {
+    static const QStringList given = {
+        "&Open",       "&Copy to",       "&Move to",    "&Delete",     "&Rename",
+        "Ne&w Folder", "&Add extension", "&Info",       "&Properties", "Refres&h",
+        "&Name +",     "Na&me -",        "&Size   +",   "Si&ze   -",   "&Date  +",
+        "D&ate  -",    "&Type",          "&Family",     "&Justify",    "Select All Imag&es",
+        "&Networks",   "Redo thum&bs",   "&Cache",      "I&nfo",       "&Kill",
+        "Kill &all",   "Auto &refresh",  "&Folder tree"};
+    QMap<QString, QStringList> byLetter;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        const QString letter = Mnemonic(a->text());
+        if (!letter.isEmpty()) byLetter[letter].append(a->text());
+        if (a->menu()) ListClashes(a->text(), a->menu()->actions(), clashes);
+    }
+    for (auto it = byLetter.begin(); it != byLetter.end(); ++it) {
+        if (it->size() < 2) continue;
+        bool allGiven = true;
+        for (const QString& c : *it)
+            allGiven = allGiven && given.contains(c);
+        if (!allGiven) clashes.append(where + ": " + it->join(" / "));
+    }
+}
+
+TEST(FileFormTest, MenusHaveNoMnemonicClashesOfTheirOwn) {
+    test::PlatformTestEnv env;
+    platform::FileSettingsStore store(env.dir.Path() + "/config");
+    ProgramSettings settings(24);
+    settings.ExploreDir = env.dir.Path() + "/";
+    TFileForm form(settings, store, ViewerLink{});
+    QStringList clashes;
+    ListClashes("menu bar", form.menuBar()->actions(), clashes);
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join("\n").toStdString();
+    EXPECT_EQ(form.Action("mnuClose")->text().toStdString(), "C&lose");
+}
+
+// "&Info" on a JPEG, "Select All Imag&es", single-click from the Options and
+// a new picture size applied to the open window and kept in the store.
+TEST(FileFormTest, InfoSelectionAndOptionsReachTheOpenWindow) {
+    test::PlatformTestEnv env;
+    const std::string pics = env.dir.Path() + "/pics/";
+    ::mkdir(pics.c_str(), 0700);
+    TDibGraphic picture;
+    picture.NewImage(64, 48, ifRGB24);
+    SaveImageFile(picture, pics + "photo.jpg");
+    std::vector<uint8_t> jpeg = test::ReadFileBytes(pics + "photo.jpg");
+    const std::string comment = "Harbour at dusk";
+    std::vector<uint8_t> segment = {0xFF, 0xFE, 0, uint8_t(comment.size() + 2)};
+    segment.insert(segment.end(), comment.begin(), comment.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    test::WriteFileBytes(pics + "photo.jpg", jpeg);
+    SaveImageFile(picture, pics + "other.png");
+    test::WriteFileBytes(pics + "notes.txt", {'h', 'i'});
+    struct timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+    for (const char* name : {"photo.jpg", "other.png", "notes.txt"})
+        ::utimensat(AT_FDCWD, (pics + name).c_str(), old, 0);
+
+    platform::FileSettingsStore store(env.dir.Path() + "/config");
+    ProgramSettings settings(24);
+    settings.ExploreDir = pics;
+    std::vector<std::string> opened;
+    ViewerLink link;
+    link.open = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    auto form = std::make_unique<TFileForm>(settings, store, link);
+    platform::ScriptedPrompts prompts;
+    form->SetPrompts(&prompts);
+    form->SetViewStyle(TFileForm::vsDetails);
+
+    ASSERT_TRUE(form->SelectName("photo.jpg"));
+    form->Action("mnuInfo")->trigger();
+    ASSERT_NE(form->JpegTextWindow(), nullptr);
+    EXPECT_EQ(form->JpegTextWindow()->findChild<QPlainTextEdit*>("Memo")->toPlainText(),
+              "\nHarbour at dusk");
+    EXPECT_TRUE(form->JpegTextWindow()
+                    ->findChild<QLabel*>("StatusLabel")
+                    ->text()
+                    .endsWith("View: 64 x 48 (24 bpp)"));
+    form->JpegTextWindow()->close();
+
+    form->Action("mnuSelectImages")->trigger();
+    std::vector<std::string> selected;
+    for (uint32_t record : form->Selection())
+        selected.push_back(form->Explorer().Store().Read(record).RealName());
+    EXPECT_EQ(selected, (std::vector<std::string>{"other.png", "photo.jpg"}));
+
+    // Single click opens once the Options say so.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const int row = form->Model().RowOf(uint32_t(form->Explorer().FindByName("other.png")));
+    const QRect cell = form->CurrentView()->visualRect(form->Model().index(row, 0));
+    QTest::mouseClick(form->CurrentView()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(opened.empty());
+    settings.Explorer.ClickStyle = 1;
+    form->ApplyOptions();
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // not a double click
+    QTest::mouseClick(form->CurrentView()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(opened, std::vector<std::string>{pics + "other.png"});
+
+    // A new picture size: the thumbnail view makes pictures of that size.
+    form->SetViewStyle(TFileForm::vsThumbnails);
+    settings.Explorer.ThumbSizeCode = 4;
+    form->ApplyOptions();
+    const uint32_t photo = uint32_t(form->Explorer().FindByName("photo.jpg"));
+    for (int i = 0; i < 200 && form->Explorer().Store().GetThumbState(photo) != tsDone; ++i)
+        QTest::qWait(25);
+    const QModelIndex index = form->Model().index(form->Model().RowOf(photo), 0);
+    EXPECT_EQ(form->Model().data(index, Qt::DecorationRole).value<QPixmap>().size(),
+              QSize(144, 108));
+
+    form->close();
+    form.reset();
+    ExplorerSettings::Record record{};
+    ASSERT_TRUE(store.ReadRecord(SettingsKey, ExplorerRecordName, record.data(), record.size()));
+    EXPECT_EQ(ExplorerSettings::Decode(record).ThumbSizeCode, 4);
+    EXPECT_EQ(ExplorerSettings::Decode(record).ClickStyle, 1);
 }
 
 } // namespace

@@ -77,3 +77,39 @@ TEST(SlideshowWindow, KeyRPlaysTheBookmarksAndEscapeRestoresTheWindow) {
     EXPECT_EQ(form.Viewer().Document().CurrentFile, first);
     EXPECT_EQ(form.windowTitle().toStdString(), FileNameOf(first) + " - Lumora 6.71");
 }
+
+TEST(SlideshowWindow, PaintedFramesShowTheScreenWhateverPartsChanged) {
+    test::TempDir dir;
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    settings.LoadSettings(store);
+    TWebForm form(settings, store, marker, library, {});
+    TShowWindow& show = form.Slideshow()->Window();
+    show.resize(40, 30);
+
+    TDibGraphic screen;
+    screen.NewImage(40, 30, ifRGB24);
+    FillRect24(screen, {0, 0, 40, 30}, MakeColor(10, 20, 30));
+    auto shows = [&](const char* what) {
+        const QImage shot = show.grab().toImage();
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(shot.pixel(x, y) & 0xFFFFFF, screen.GetPixel(x, y) & 0xFFFFFF)
+                    << what << " at " << x << "," << y;
+    };
+    show.ShowFrame(screen, {0, 0, 40, 30});
+    shows("whole");
+    // Changes at the first and the last column of a part, one pixel alone,
+    // and a part in which nothing changed.
+    FillRect24(screen, {5, 2, 6, 9}, MakeColor(200, 0, 0));
+    FillRect24(screen, {14, 2, 15, 9}, MakeColor(0, 200, 0));
+    screen.SetPixel(39, 29, 0xFFFFFF);
+    show.ShowFrameParts(screen, {{5, 2, 15, 9}, {20, 10, 30, 20}, {39, 29, 40, 30}});
+    shows("parts");
+    // Parts reaching past the screen are cut to it.
+    FillRect24(screen, {0, 0, 40, 30}, MakeColor(1, 2, 3));
+    show.ShowFrameParts(screen, {{-5, -5, 50, 50}});
+    shows("past the edges");
+}

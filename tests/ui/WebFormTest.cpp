@@ -226,6 +226,25 @@ TEST(WebForm, LeavingFitShowsTheFilesPixelsWithoutMovingTheWindow) {
     EXPECT_NEAR(centre.y() - r.top(), 900, 2);
 }
 
+TEST(WebForm, AReducedPictureIsDrawnTheRightWayUp) {
+    Window w;
+    TBmpGraphic bmp;
+    bmp.NewImage(3000, 2000, ifRGB24);
+    for (int y = 0; y < 2000; ++y)
+        for (int x = 0; x < 3000; ++x)
+            bmp.SetPixel(x, y, y < 500 ? MakeColor(0, 255, 0) : MakeColor(255, 0, 0));
+    const std::string path = w.dir.File("tall.bmp");
+    bmp.SaveToFile(path);
+    w.Open(path);
+    ASSERT_TRUE(w.Viewer().Geometry().FitToWindow());
+    TPix* pix = w.form->Picture();
+    const QRect r = pix->PictureRect();
+    ASSERT_LT(r.width(), 3000);
+    const QImage shot = pix->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(r.center().x(), r.top() + r.height() / 16), QColor(Qt::green));
+    EXPECT_EQ(shot.pixelColor(r.center().x(), r.bottom() - r.height() / 16), QColor(Qt::red));
+}
+
 TEST(WebForm, ALargerPictureOpensAtItsTopLeftCorner) {
     Window w;
     w.form->Action("mnuFit")->trigger();

@@ -1,5 +1,6 @@
 #include "viewer/ui/PictureControl.h"
 
+#include "image/BoxShrink.h"
 #include "image/ImageOps.h"
 #include "platform/qt/QtImage.h"
 #include "viewer/Viewer.h"
@@ -53,7 +54,7 @@ ViewArea TPix::Area() const {
 
 void TPix::PictureChanged() {
     scaledVersion_ = UINT64_MAX;
-    scaled_ = QPixmap();
+    scaled_ = QImage();
 }
 
 void TPix::Relayout() {
@@ -118,33 +119,44 @@ QPoint TPix::ToViewport(ViewPoint p) const {
     return {p.X + l.Origin.X - l.Position.X, p.Y + l.Origin.Y - l.Position.Y};
 }
 
-const QPixmap* TPix::ScaledCopy(const ViewLayout& layout) {
+const QImage* TPix::ScaledCopy(const ViewLayout& layout) {
     const TDibGraphic& image = viewer_.Document().Image();
     const uint64_t version = viewer_.Document().ImageVersion;
     if (version == scaledVersion_ && layout.Display == scaledSize_ && !scaled_.isNull())
         return &scaled_;
-    if (int64_t(layout.Display.Width) * layout.Display.Height > MaxScaledCopyPixels) return nullptr;
+    const int w = layout.Display.Width, h = layout.Display.Height;
+    if (int64_t(w) * h > MaxScaledCopyPixels) return nullptr;
     // At real size the rows are drawn as they are stored.
-    if (layout.Display.Width == image.Width() && layout.Display.Height == image.Height())
-        return nullptr;
-    const QImage stored = platform::StoredRowsImage(image);
-    if (stored.isNull()) return nullptr;
-    // Enlarged pictures keep sharp pixels; reduced ones are smoothed. The
-    // stored rows are scaled first and turned the right way up afterwards,
-    // so only the scaled size is ever copied.
-    const bool enlarge = layout.Display.Width >= image.Width();
+    if (w == image.Width() && h == image.Height()) return nullptr;
+    // The copy is kept in the screen's own pixel format, the right way up,
+    // so every paint is a plain copy of the visible part.
     QImage scaled;
-    std::unique_ptr<TDibGraphic> reduced;
-    if (enlarge) {
-        scaled = stored.scaled(layout.Display.Width, layout.Display.Height, Qt::IgnoreAspectRatio,
-                               Qt::FastTransformation);
+    if (w <= image.Width() && h <= image.Height() && image.ImageFormat() == ifRGB24) {
+        // Reduced by block averages straight from the raster into the copy,
+        // the rows shared between the cores.
+        scaled = QImage(w, h, QImage::Format_RGB32);
+        if (scaled.isNull() ||
+            !BoxShrink(image, {scaled.bits(), w, h, scaled.bytesPerLine(), 4}, ViewShrinkThreads()))
+            return nullptr;
     } else {
-        // Reduced by area averaging straight from the raster: Qt's smooth
-        // scaling would first convert the whole picture to 32 bits.
-        reduced = ScaleImage(image, layout.Display.Width, layout.Display.Height, sfSmooth);
-        scaled = platform::StoredRowsImage(*reduced);
+        const QImage stored = platform::StoredRowsImage(image);
+        if (stored.isNull()) return nullptr;
+        // Enlarged pictures keep sharp pixels; reduced ones are smoothed. The
+        // stored rows are scaled first and turned the right way up afterwards,
+        // so only the scaled size is ever copied.
+        QImage sized;
+        std::unique_ptr<TDibGraphic> reduced;
+        if (w >= image.Width()) {
+            sized = stored.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        } else {
+            // Reduced by area averaging straight from the raster: Qt's smooth
+            // scaling would first convert the whole picture to 32 bits.
+            reduced = ScaleImage(image, w, h, sfSmooth);
+            sized = platform::StoredRowsImage(*reduced);
+        }
+        scaled = sized.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
     }
-    scaled_ = QPixmap::fromImage(scaled.mirrored(false, true));
+    scaled_ = std::move(scaled);
     scaledVersion_ = version;
     scaledSize_ = layout.Display;
     ++scaledCopies_;
@@ -170,8 +182,8 @@ void TPix::paintEvent(QPaintEvent* event) {
         DrawSelection(painter);
         return;
     }
-    if (const QPixmap* copy = ScaledCopy(layout)) {
-        painter.drawPixmap(dirty, *copy, dirty.translated(-target.topLeft()));
+    if (const QImage* copy = ScaledCopy(layout)) {
+        painter.drawImage(dirty, *copy, dirty.translated(-target.topLeft()));
     } else {
         // Only the visible part: the picture pixels under the dirty rectangle.
         const double sx = double(image.Width()) / layout.Display.Width;

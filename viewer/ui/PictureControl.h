@@ -9,7 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QPixmap>
+#include <QImage>
 
 #include <cstdint>
 #include <functional>
@@ -60,14 +60,14 @@ private:
     QPoint ToViewport(ViewPoint p) const;
     void ApplyScrollBars(const ViewLayout& layout);
     void UpdateCursor();
-    const QPixmap* ScaledCopy(const ViewLayout& layout);
+    const QImage* ScaledCopy(const ViewLayout& layout);
     void DrawSelection(QPainter& painter);
 
     TViewer& viewer_;
     bool applying_ = false; // scroll bar values being set from the layout
     bool dragging_ = false;
     // The scaled copy and what it was made for.
-    QPixmap scaled_;
+    QImage scaled_;
     uint64_t scaledVersion_ = UINT64_MAX;
     ViewSize scaledSize_;
     int scaledCopies_ = 0;

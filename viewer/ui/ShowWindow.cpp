@@ -84,6 +84,8 @@ void TShowWindow::Pump(int64_t ms) {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // Frames are due to the millisecond; a coarse timer may come late.
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(int(std::min<int64_t>(ms, 1000)));
     QEventLoop* outer = waiting_;
@@ -99,7 +101,8 @@ bool TShowWindow::Busy() {
 void TShowWindow::EnterShow(bool fullScreen, uint32_t background) {
     QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
     const qreal rate = screen ? screen->refreshRate() : 60.0;
-    frameMs_ = rate >= 20 ? int64_t(1000.0 / rate) : 16;
+    refreshMs_ = rate >= 20 ? 1000.0 / rate : 1000.0 / 60;
+    frameMs_ = int64_t(refreshMs_);
     painted_ = 0;
     lastFrame_ = -1;
     QRect area;
@@ -146,47 +149,63 @@ void TShowWindow::SetCaption(const std::string& text) {
 }
 
 void TShowWindow::ShowFrame(const TDibGraphic& screen, const TImageRect& changed) {
-    if (canvas_.size() != QSize(screen.Width(), screen.Height()))
+    ShowFrameParts(screen, {changed});
+}
+
+void TShowWindow::ShowFrameParts(const TDibGraphic& screen, const std::vector<TImageRect>& parts) {
+    if (canvas_.size() != QSize(screen.Width(), screen.Height())) {
         canvas_ = QImage(screen.Width(), screen.Height(), QImage::Format_RGB32);
-    const int left = std::max(0, changed.left), right = std::min(screen.Width(), changed.right);
-    const int top = std::max(0, changed.top), bottom = std::min(screen.Height(), changed.bottom);
-    // Only the pixels that really changed go to the display: most transitions
-    // change a part of the picture per step, and sending pixels is what costs.
-    int minX = right, maxX = left - 1, minY = bottom, maxY = top - 1;
-    for (int y = top; y < bottom; ++y) {
-        const uint8_t* from = screen.ScanLine(y) + size_t(left) * 3;
-        auto* row = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
-        int first = right, last = left - 1;
-        for (int x = left; x < right; ++x, from += 3) {
-            const QRgb pixel = qRgb(from[2], from[1], from[0]);
-            if (row[x] != pixel) {
-                row[x] = pixel;
-                if (x < first) first = x;
-                last = x;
-            }
-        }
-        if (last >= first) {
+        canvas_.fill(Qt::black);
+    }
+    // Only the pixels that really changed go to the display: a step of most
+    // transitions changes a part of the picture, and sending pixels is what
+    // costs. Each part is converted into the canvas, and the box around what
+    // differed is painted as one rectangle: the display takes one large
+    // rectangle at a steady pace where many thin ones (blinds) stall it.
+    int minX = screen.Width(), maxX = -1, minY = screen.Height(), maxY = -1;
+    for (const TImageRect& part : parts) {
+        const int left = std::max(0, part.left), right = std::min(screen.Width(), part.right);
+        const int top = std::max(0, part.top), bottom = std::min(screen.Height(), part.bottom);
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* from = screen.ScanLine(y);
+            auto* row = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
+            auto pixel = [from](int x) {
+                return qRgb(from[3 * x + 2], from[3 * x + 1], from[3 * x]);
+            };
+            // The first and the last pixel that differ, then everything
+            // between them converted without a test per pixel.
+            int first = left;
+            while (first < right && row[first] == pixel(first))
+                ++first;
+            if (first == right) continue;
+            int last = right - 1;
+            while (last > first && row[last] == pixel(last))
+                --last;
+            for (int x = first; x <= last; ++x)
+                row[x] = pixel(x);
             minX = std::min(minX, first);
             maxX = std::max(maxX, last);
-            if (y < minY) minY = y;
-            maxY = y;
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
         }
     }
-    // One frame per refresh of the display.
-    if (lastFrame_ >= 0) {
-        const int64_t due = lastFrame_ + frameMs_;
-        if (NowMs() < due) Pump(due - NowMs());
-    }
+    // One frame per refresh of the display; the events (Esc) get their turn
+    // on every frame.
+    const int64_t due = lastFrame_ >= 0 ? lastFrame_ + frameMs_ : 0;
+    Pump(due - NowMs());
     // The pace counts from the start of one painting to the start of the next.
     lastFrame_ = NowMs();
     if (maxX >= minX) repaint(QRect(minX, minY, maxX - minX + 1, maxY - minY + 1));
     ++painted_;
-    ++painted_;
 }
 
 void TShowWindow::paintEvent(QPaintEvent* event) {
+    // Rectangle by rectangle: drawing the box around an exposed region
+    // through a clip of many parts costs many times more.
     QPainter painter(this);
-    painter.drawImage(event->rect(), canvas_, event->rect());
+    painter.setClipping(false);
+    for (const QRect& r : event->region())
+        painter.drawImage(r, canvas_, r);
 }
 
 void TShowWindow::ShowTextPane(const TextPane& pane) {

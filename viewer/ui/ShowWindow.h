@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QEventLoop;
 class QTextEdit;
@@ -43,6 +44,8 @@ public:
     void LeaveShow() override;
     void SetCaption(const std::string& text) override;
     void ShowFrame(const TDibGraphic& screen, const TImageRect& changed) override;
+    void ShowFrameParts(const TDibGraphic& screen, const std::vector<TImageRect>& parts) override;
+    double FrameMs() override { return refreshMs_; }
     void ShowTextPane(const TextPane& pane) override;
     void HideTextPane() override;
     void ShowHelp(int context) override;
@@ -74,6 +77,7 @@ private:
     QEventLoop* waiting_ = nullptr;
     int64_t lastFrame_ = -1;
     int64_t frameMs_ = 16;
+    double refreshMs_ = 1000.0 / 60;
     int painted_ = 0;
     std::string probeFile_;
     std::string probe_;

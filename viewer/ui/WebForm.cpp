@@ -683,9 +683,13 @@ void TWebForm::OptionsCommand() {
         OptionsEnvironment env;
         env.DisplayBits = settings_.DisplayBits();
         env.FullScreenActive = viewer_->Geometry().FullScreen().Active;
-        OptionsWindow::Run(settings_, env, this, [this] { ApplySettings(); });
+        OptionsWindow::Run(settings_, env, this, [this] {
+            ApplySettings();
+            if (onOptionsApplied) onOptionsApplied();
+        });
     }
     ApplySettings();
+    if (onOptionsApplied) onOptionsApplied();
     // Next and Back follow the folder-walk switch.
     viewer_->Bookmarks().HistoryControls();
 }

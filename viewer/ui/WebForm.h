@@ -74,6 +74,11 @@ public:
     void CloseProgram();
     // The Options window; replaceable for tests.
     std::function<void()> showOptions;
+    // "&Options...": the window, then the settings applied.
+    void OptionsCommand();
+    // Called after the Options window wrote the live settings ("Ok" or
+    // "&Apply"), so the explorer can show them too.
+    std::function<void()> onOptionsApplied;
     // The About box; replaceable for tests.
     std::function<void(const std::string& text)> showAbout;
     // Opens help pages in the browser; replaceable for tests.
@@ -124,7 +129,6 @@ private:
     void FitWindowCommand(int n);
     void ZoomToCommand();
     void FullScreenCommand();
-    void OptionsCommand();
     // The JPEG compression wizard on the shown picture (CompressMenu.cpp).
     void CompressCommand();
     void PathBoxEnter();

@@ -1,0 +1,42 @@
+// Reduction of a true-colour picture for showing it smaller.
+//
+// The picture is cut into blocks that tile it exactly, one per shown pixel
+// (block sizes along an axis differ by at most one), and each shown pixel is
+// the rounded mean of its block. A block longer than MaxBlockSamples along
+// an axis is sampled at that many evenly spread rows or columns, so a huge
+// reduction reads only part of the picture. The result goes straight into
+// the caller's buffer, top row first, in 3- or 4-byte pixels: no second
+// full-size picture and no weights.
+#pragma once
+
+#include "image/DibGraphic.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumora {
+
+// Where the reduced picture goes: Height rows of Width pixels, Stride bytes
+// apart, the top row first. A pixel is blue, green, red (BytesPerPixel 3)
+// or blue, green, red, 255 (BytesPerPixel 4, a 32-bit 0xFFRRGGBB word).
+struct TPixelTarget {
+    uint8_t* Bits = nullptr;
+    int Width = 0;
+    int Height = 0;
+    ptrdiff_t Stride = 0;
+    int BytesPerPixel = 3;
+};
+
+inline constexpr int MaxBlockSamples = 16;
+
+// Reduces source into target using up to threads threads (rows are split
+// between them). Returns false, with target untouched, unless source is a
+// non-empty 24-bit picture at least as wide and as high as target and
+// target is a valid buffer.
+bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int threads = 1);
+
+// The threads a view uses for BoxShrink: reducing a large picture is bound by
+// how fast its rows are read, and a few cores read them faster than one.
+int ViewShrinkThreads();
+
+} // namespace lumora
