@@ -15,7 +15,7 @@
 #   OVERWRITE=1 bench/geometry_compare.sh   # replace existing outputs
 #
 # Every command writes a new file: its output of the previous repetition is
-# removed before the clock starts. Replacing an existing file costs lumora a
+# removed, and what earlier commands wrote is flushed, before the clock starts. Replacing an existing file costs lumora a
 # flush to the disk before the rename (so that a crash leaves the old or the
 # new picture, never neither), which the other programs do not do; with
 # OVERWRITE=1 the outputs are left in place and that cost is in the times.
@@ -62,6 +62,9 @@ run() { # key output command...
   local key=$1 out=$2
   shift 2
   [ -n "${OVERWRITE:-}" ] || rm -f "$out"
+  # The previous command's output goes to the disk first, so that no program
+  # pays for another's writing.
+  sync
   timed "$WORK/times/$key.ms" "$@"
 }
 case_run() { # case, tool

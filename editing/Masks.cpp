@@ -14,12 +14,15 @@ namespace {
 // values looked up: lightness by max + min, saturation by (max, min) and the
 // hue terms (d div 2 + k × 600) div d by (d, k). Same results, no division
 // per pixel.
+// Plain arrays, not vectors: writes through a picture's byte pointer may
+// alias anything, and a vector's data pointer would be read again for
+// every pixel.
 struct THlsTables {
     int16_t Light[511];
-    std::vector<int16_t> Sat;  // [max × 256 + min]
-    std::vector<int16_t> Part; // [d × 256 + k]
+    int16_t Sat[256 * 256];  // [max × 256 + min]
+    int16_t Part[256 * 256]; // [d × 256 + k]
 
-    THlsTables() : Sat(256 * 256), Part(256 * 256) {
+    THlsTables() : Sat{}, Part{} {
         for (int sum = 0; sum < 511; ++sum)
             Light[sum] = int16_t((sum * HlsScale + 255) / 510);
         for (int mx = 0; mx < 256; ++mx)
@@ -204,44 +207,32 @@ bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int ga
 
 namespace {
 
-// HlsToRgb of Hls.h for lightness and saturation as the tables give them,
-// without its branches: with m1 ≤ m2 (always so for such values) a hue
-// segment is m1 + ((m2 − m1) × Ramp + 300) div 600, where the ramp over
-// the hue is 0..600 (rising, flat at 600, falling, 0). The components stay
-// within 0..3600, so the bytes need no clamping.
-struct THueRamp {
-    // [h' + 1200] for the hues h' = h − 1200 .. h + 1200 of h in 0..3600.
-    uint16_t Ramp[6001];
-    // [v] = v × 255 div 3600 rounded, the byte of a component 0..3600.
-    uint8_t Byte[HlsScale + 1];
-    THueRamp() {
+// The buffer's hue and saturation on a lightness, as HlsToRgb(RgbToHls(...))
+// computes it but without the hue. With lightness and saturation from the
+// tables, m1 ≤ m2 within 0..3600, and each component is
+// m1 + ((m2 − m1) × t + 300) div 600 where t is the hue ramp of that
+// component, 0..600. For the component of value v of a colour with largest
+// component mx and spread d, t is exactly 600 − (d div 2 + (mx − v) × 600)
+// div d, the hue term of RgbToHls: 600 for the largest, 0 for the smallest,
+// the rising or falling ramp for the middle one.
+struct TGrayscaleTables {
+    uint16_t Ramp[256 * 256];   // [d × 256 + mx − v]
+    uint8_t Byte[HlsScale + 1]; // v × 255 div 3600 rounded
+    uint8_t Gray[511];          // a grey's byte for each max + min
+    TGrayscaleTables() : Ramp{} {
+        for (int d = 1; d < 256; ++d)
+            for (int k = 0; k <= d; ++k)
+                Ramp[size_t(d) * 256 + size_t(k)] = uint16_t(600 - (d / 2 + k * 600) / d);
         for (int v = 0; v <= HlsScale; ++v)
             Byte[v] = uint8_t((v * 255 + 1800) / HlsScale);
-        for (int i = 0; i < 6001; ++i) {
-            int h = i - 1200;
-            if (h < 0)
-                h += HlsScale;
-            else if (h > HlsScale)
-                h -= HlsScale;
-            Ramp[i] = uint16_t(h < 600 ? h : h < 1800 ? 600 : h < 2400 ? 2400 - h : 0);
-        }
+        for (int sum = 0; sum < 511; ++sum)
+            Gray[sum] = uint8_t((sum * HlsScale + 255) / 510 * 255 / HlsScale);
     }
 };
 
-const THueRamp& HueRamp() {
-    static const THueRamp ramp;
-    return ramp;
-}
-
-inline void HlsToBgr(unsigned h, unsigned l, unsigned s, const THueRamp& t, uint8_t* bgr) {
-    const unsigned m2 =
-        l <= 1800 ? (l * (HlsScale + s) + 1800) / HlsScale : l + s - (l * s + 1800) / HlsScale;
-    const unsigned m1 = 2 * l - m2, d = m2 - m1;
-    const uint16_t* at = t.Ramp + h + 1200;
-    auto part = [&](int offset) { return t.Byte[m1 + (d * at[offset] + 300) / 600]; };
-    bgr[0] = part(-1200);
-    bgr[1] = part(0);
-    bgr[2] = part(1200);
+const TGrayscaleTables& GrayscaleTables() {
+    static const TGrayscaleTables tables;
+    return tables;
 }
 
 } // namespace
@@ -249,16 +240,32 @@ inline void HlsToBgr(unsigned h, unsigned l, unsigned s, const THueRamp& t, uint
 bool MaskGrayscale(TDibGraphic& image, const TEditingState& st) {
     if (!Ok2ComputeFull(image, st)) return false;
     const THlsTables& t = Tables();
-    const THueRamp& ramp = HueRamp();
+    const TGrayscaleTables& g = GrayscaleTables();
+    const int16_t* sat = t.Sat;
+    const uint16_t* ramps = g.Ramp;
     ForEachPair(image, *st.Buffer, [&](uint8_t* p, const uint8_t* b) {
-        const int mx = std::max(p[0], std::max(p[1], p[2]));
-        const int mn = std::min(p[0], std::min(p[1], p[2]));
-        const int l = t.Light[mx + mn];
-        const THls hb = t.Convert(b[2], b[1], b[0]);
-        if (hb.S == 0)
-            p[0] = p[1] = p[2] = uint8_t(l * 255 / HlsScale);
-        else
-            HlsToBgr(unsigned(hb.H), unsigned(l), unsigned(hb.S), ramp, p);
+        const int sum = std::max(p[0], std::max(p[1], p[2])) + std::min(p[0], std::min(p[1], p[2]));
+        const int bmx = std::max(b[0], std::max(b[1], b[2]));
+        const int bmn = std::min(b[0], std::min(b[1], b[2]));
+        if (bmx == bmn) {
+            p[0] = p[1] = p[2] = g.Gray[sum];
+            return;
+        }
+        const unsigned l = unsigned(t.Light[sum]);
+        const unsigned s = unsigned(sat[bmx * 256 + bmn]);
+        const unsigned dark = (l * (HlsScale + s) + 1800) / HlsScale;
+        const unsigned light = l + s - (l * s + 1800) / HlsScale;
+        const unsigned m2 = l <= 1800 ? dark : light;
+        const unsigned m1 = 2 * l - m2, d = m2 - m1;
+        // The largest component has the ramp at 600 (m2), the smallest at 0
+        // (m1); only the middle one is computed.
+        const int b0 = b[0], b1 = b[1], b2 = b[2];
+        const int mid = b0 + b1 + b2 - bmx - bmn;
+        const uint8_t* bytes = g.Byte;
+        const uint8_t high = bytes[m2], low = bytes[m1];
+        const uint8_t middle = bytes[m1 + (d * ramps[(bmx - bmn) * 256 + bmx - mid] + 300) / 600];
+        auto pick = [&](int v) { return v == bmx ? high : v == bmn ? low : middle; };
+        p[0] = pick(b0), p[1] = pick(b1), p[2] = pick(b2);
     });
     return true;
 }
@@ -279,18 +286,25 @@ bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& b
     if (!Ok2ComputeFull(image, st)) return false;
     const THlsTables& t = Tables();
     const uint8_t* by255 = Blend().By255.data();
-    ForEachPair(image, *st.Buffer, [&](uint8_t* p, const uint8_t* b) {
+    // Copies: the loop writes bytes, which the compiler must assume could
+    // change anything it reads through a reference.
+    const TColorBox near = box;
+    const int flip = foreground ? 255 : 0;
+    ForEachPair(image, *st.Buffer, [=, &t](uint8_t* p, const uint8_t* b) {
         const THls c = t.Convert(p[2], p[1], p[0]);
         int o = 255;
-        if (!box.Holds(c.H, c.L, c.S)) {
-            const int64_t dh = c.H - box.H0, dl = c.L - box.L0, ds = c.S - box.S0;
-            o = int(std::min<int64_t>(255, (dh * dh + dl * dl + ds * ds) * 255 / 38880000));
+        if (!near.Holds(c.H, c.L, c.S)) {
+            const int64_t dh = c.H - near.H0, dl = c.L - near.L0, ds = c.S - near.S0;
+            const auto distance = uint64_t(dh * dh + dl * dl + ds * ds);
+            o = distance >= 38880000 ? 255 : int(distance * 255 / 38880000);
         }
-        if (foreground) o = 255 - o;
+        o ^= flip; // 255 − o for the foreground
         const uint8_t* mine = by255 + size_t(255 - o) * 256;
         const uint8_t* theirs = by255 + size_t(o) * 256;
-        for (int k = 0; k < 3; ++k)
-            p[k] = uint8_t(mine[p[k]] + theirs[b[k]]);
+        const uint8_t p0 = p[0], p1 = p[1], p2 = p[2];
+        p[0] = uint8_t(mine[p0] + theirs[b[0]]);
+        p[1] = uint8_t(mine[p1] + theirs[b[1]]);
+        p[2] = uint8_t(mine[p2] + theirs[b[2]]);
     });
     return true;
 }

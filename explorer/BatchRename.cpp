@@ -212,9 +212,18 @@ BatchRenameOutcome RunBatchRename(const BatchRenameRequest& request, platform::P
                     {Button::Ok, Button::Cancel}) != Button::Ok)
         return outcome;
 
+    // The explorer's files were chosen there already: they start selected.
+    struct SelectedAtStart : ListChooserUi {
+        ListChooserUi& inner;
+        explicit SelectedAtStart(ListChooserUi& ui) : inner(ui) {}
+        bool Run(TListChooser& c) override {
+            c.SelectAll();
+            return inner.Run(c);
+        }
+    } preselected(chooser);
     std::vector<std::string> chosen;
-    if (ShowListChooser(chooser, ListChooserBatchMode, BatchRenameChooserTitle, list, -1,
-                        {.chosen = &chosen}) < 0)
+    if (ShowListChooser(request.fromExplorer ? preselected : chooser, ListChooserBatchMode,
+                        BatchRenameChooserTitle, list, -1, {.chosen = &chosen}) < 0)
         return outcome;
     chosen = Distinct(chosen);
     if (chosen.size() < 2) return outcome;

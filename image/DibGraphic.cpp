@@ -7,29 +7,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace lumora {
-
-namespace {
-
-// Large rasters are walked across their rows (turns, columns of filters) and
-// filled in one go by the readers: on 2 MB pages they take a few hundred
-// page faults and TLB entries instead of tens of thousands. Only a hint; a
-// system without such pages keeps the small ones.
-void PreferLargePages(uint8_t* bits, size_t size) {
-#ifdef MADV_HUGEPAGE
-    constexpr size_t LargePage = size_t(2) << 20;
-    if (size < 4 * LargePage) return;
-    const uintptr_t from = (uintptr_t(bits) + LargePage - 1) & ~(LargePage - 1);
-    const uintptr_t to = (uintptr_t(bits) + size) & ~(LargePage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_HUGEPAGE);
-#else
-    (void)bits, (void)size;
-#endif
-}
-
-} // namespace
 
 // ---- format helpers ----
 
@@ -214,7 +193,6 @@ void TDibGraphic::NewImage(int width, int height, TImageFormat format, const TPa
         std::unique_ptr<uint8_t[]> bits_mem;
         try {
             bits_mem = std::make_unique_for_overwrite<uint8_t[]>(size);
-            PreferLargePages(bits_mem.get(), size);
         } catch (const std::bad_alloc&) {
             throw EZudeveraError("CreateDibSection failed");
         }

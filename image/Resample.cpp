@@ -5,6 +5,8 @@
 #include "image/ImageOpsRows.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -82,6 +84,8 @@ public:
                   (channels == 1 && IsPlainGray8(image));
         if (!direct_) scratch_.resize(size_t(rect.Width()) * size_t(channels));
     }
+    // Whether the rows are the image's own, so that several stay valid at once.
+    bool Direct() const { return direct_; }
     // Row y of the rectangle (0 = its top).
     const uint8_t* Row(int y) {
         int sy = rect_.top + y;
@@ -118,6 +122,61 @@ void HorizontalPass(const uint16_t* mid, const TAxisWeights& wx, int width, uint
     }
 }
 
+// r × w for a byte r and a weight below 65536, as two 8 × 8 bit products
+// (the weight's high and low byte) that fit 16 bits, which vector units do
+// eight at a time.
+inline uint32_t NarrowProduct(uint16_t r, uint16_t high, uint16_t low) {
+    return (uint32_t(uint16_t(r * high)) << 8) + uint16_t(r * low);
+}
+
+// One vertical step of K rows at once (values × 256, rounded), every weight
+// below 65536.
+template <int K>
+void BlendRows(const uint8_t* const* r, const uint32_t* w, size_t n, uint16_t* mid) {
+    uint16_t high[K], low[K];
+    for (int k = 0; k < K; ++k)
+        high[k] = uint16_t(w[k] >> 8), low[k] = uint16_t(w[k] & 255);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t sum = 128;
+        for (int k = 0; k < K; ++k)
+            sum += NarrowProduct(r[k][i], high[k], low[k]);
+        mid[i] = uint16_t(sum >> 8);
+    }
+}
+
+// The horizontal weights with every pixel's taps padded to the same count
+// N (zero weights past its own), so that the pass runs a fixed, unrolled sum.
+template <int N> struct TFixedTaps {
+    std::vector<int> first;
+    std::vector<std::array<uint32_t, N>> weight;
+    explicit TFixedTaps(const TAxisWeights& w) : first(w.first), weight(w.first.size()) {
+        for (size_t i = 0; i < first.size(); ++i) {
+            weight[i].fill(0);
+            for (int k = 0; k < w.count[i]; ++k)
+                weight[i][size_t(k)] = w.weight[size_t(w.offset[i] + k)];
+        }
+    }
+};
+
+// mid must hold N − 1 pixels past the row (their weight is zero).
+template <int C, int N>
+void HorizontalPassFixed(const uint16_t* mid, const TFixedTaps<N>& taps, int width, uint8_t* out) {
+    for (int x = 0; x < width; ++x, out += C) {
+        const uint16_t* p = mid + size_t(taps.first[size_t(x)]) * C;
+        const uint32_t* w = taps.weight[size_t(x)].data();
+        for (int c = 0; c < C; ++c) {
+            uint32_t sum = 0;
+            for (int k = 0; k < N; ++k)
+                sum += uint32_t(p[k * C + c]) * w[k];
+            out[c] = uint8_t((sum + (1u << 23)) >> 24);
+        }
+    }
+}
+
+int MaxTaps(const TAxisWeights& w) {
+    return w.count.empty() ? 0 : *std::max_element(w.count.begin(), w.count.end());
+}
+
 // Separable resampling: for each target row the weighted source rows are
 // summed column by column (values × 256 in 16 bits), then each target pixel
 // is the weighted sum of its columns.
@@ -129,31 +188,72 @@ void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic&
     TRowSource rows(source, rect, channels);
     const size_t n = size_t(sw) * size_t(channels);
     std::vector<uint32_t> acc(n);
-    std::vector<uint16_t> mid(n);
+    // Room for the padded taps of the fixed horizontal passes.
+    std::vector<uint16_t> mid(n + 4 * size_t(channels), 0);
+    const int taps = MaxTaps(wx);
+    std::optional<TFixedTaps<2>> taps2;
+    std::optional<TFixedTaps<3>> taps3;
+    std::optional<TFixedTaps<4>> taps4;
+    if (taps <= 2)
+        taps2.emplace(wx);
+    else if (taps == 3)
+        taps3.emplace(wx);
+    else if (taps == 4)
+        taps4.emplace(wx);
     for (int y = 0; y < th; ++y) {
         int first = wy.first[size_t(y)], count = wy.count[size_t(y)];
         const uint32_t* w = wy.weight.data() + wy.offset[size_t(y)];
+        const bool narrow = std::all_of(w, w + count, [](uint32_t v) { return v < WeightOne; });
         if (count == 1) {
             const uint8_t* r = rows.Row(first);
             for (size_t i = 0; i < n; ++i)
                 mid[i] = uint16_t(r[i] << 8);
+        } else if ((count == 2 || count == 3) && narrow && rows.Direct()) {
+            const uint8_t* r[3] = {rows.Row(first), rows.Row(first + 1),
+                                   count == 3 ? rows.Row(first + 2) : nullptr};
+            if (count == 2)
+                BlendRows<2>(r, w, n, mid.data());
+            else
+                BlendRows<3>(r, w, n, mid.data());
         } else {
             std::fill(acc.begin(), acc.end(), 0u);
             uint32_t* a = acc.data();
             for (int k = 0; k < count; ++k) {
                 const uint8_t* r = rows.Row(first + k);
                 const uint32_t wk = w[k];
-                for (size_t i = 0; i < n; ++i)
-                    a[i] += uint32_t(r[i]) * wk;
+                if (wk < WeightOne) {
+                    const uint16_t high = uint16_t(wk >> 8), low = uint16_t(wk & 255);
+                    for (size_t i = 0; i < n; ++i)
+                        a[i] += NarrowProduct(r[i], high, low);
+                } else {
+                    for (size_t i = 0; i < n; ++i)
+                        a[i] += uint32_t(r[i]) * wk;
+                }
             }
             for (size_t i = 0; i < n; ++i)
                 mid[i] = uint16_t((a[i] + 128) >> 8);
         }
         uint8_t* out = target.ScanLine(y);
-        if (channels == 3)
-            HorizontalPass<3>(mid.data(), wx, tw, out);
-        else
-            HorizontalPass<1>(mid.data(), wx, tw, out);
+        const uint16_t* m = mid.data();
+        if (channels == 3) {
+            if (taps2)
+                HorizontalPassFixed<3>(m, *taps2, tw, out);
+            else if (taps3)
+                HorizontalPassFixed<3>(m, *taps3, tw, out);
+            else if (taps4)
+                HorizontalPassFixed<3>(m, *taps4, tw, out);
+            else
+                HorizontalPass<3>(m, wx, tw, out);
+        } else {
+            if (taps2)
+                HorizontalPassFixed<1>(m, *taps2, tw, out);
+            else if (taps3)
+                HorizontalPassFixed<1>(m, *taps3, tw, out);
+            else if (taps4)
+                HorizontalPassFixed<1>(m, *taps4, tw, out);
+            else
+                HorizontalPass<1>(m, wx, tw, out);
+        }
     }
 }
 

@@ -99,6 +99,14 @@ const CommandHelp Commands[] = {
      "      --key: the names of FILE's picture, \"config=NAME folder=KEY item=KEY path=PATH\".\n"
      "      --size CODE 1..8 (3 is 120 x 90) and --color RRGGBB (the background) default\n"
      "      to the explorer's settings; --jobs N makes pictures on N threads.\n"},
+    {"rename", "rename FILE... --prefix P [--ext EXT] | --numeric | --add-ext EXT",
+     "      The batch renamer: the files, in the order given, become P1, P2, ... with\n"
+     "      their own extensions (or EXT), numbered with as many digits as the count\n"
+     "      needs (pic01 .. pic12); --numeric makes 01~NAME, 02~NAME, ...; --add-ext\n"
+     "      appends EXT to every name. Each file stays in its folder; nothing is ever\n"
+     "      replaced: a name taken by a file outside the group fails that file alone.\n"
+     "      Prints \"OLD -> NEW\" per file renamed, then \"renamed=N failed=F\" (exit 1\n"
+     "      when one failed).\n"},
     {"fx",
      "fx list | fx call CODE --speed V --screen-width W --size WxH [--seed N] [--previous-kind K]"
      " | fx render CODE FROM TO OUTDIR [--speed V] [--kind K] [--style S] [--param P] [--frames N]",

@@ -11,6 +11,7 @@
 #include "LibraryCommands.h"
 #include "SsqCommands.h"
 #include "ExplorerCommands.h"
+#include "RenameCommands.h"
 #include "ThumbCommands.h"
 #include "common/ExtensionList.h"
 #include "image/CodecRegistry.h"
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
     if (command == "ssq") return cli::SsqCommand(args);
     if (command == "ls") return cli::LsCommand(args);
     if (command == "thumbs") return cli::ThumbsCommand(args);
+    if (command == "rename") return cli::RenameCommand(args);
     if (command == "dialog-record") return cli::DialogRecord(args);
     auto misuse = [&command](const std::string& reason) {
         return cli::UsageError(command, reason);

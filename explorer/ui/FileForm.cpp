@@ -869,8 +869,11 @@ bool TFileForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QAbstractItemView* view = CurrentView();
-        // While a name is edited the keys go to the editor, not here.
-        if (watched == view || watched == view->viewport()) {
+        // While a name is edited the keys belong to the editor; the ones it
+        // passes on (Enter ends the edit) must not act on the list as well.
+        QWidget* focus = QApplication::focusWidget();
+        const bool editing = focus && focus != view && view->isAncestorOf(focus);
+        if (!editing && (watched == view || watched == view->viewport())) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 OpenCurrent();
                 return true;

@@ -350,9 +350,9 @@ TEST_F(LumoraCli, MisuseShowsTheReasonAndTheCommandsSynopsis) {
             ASSERT_NE(at, std::string::npos);
             synopsis = "Usage: " + synopsis.substr(at + 2, synopsis.find('\n', at) - at - 1);
         } else {
-            synopsis =
-                "Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze, "
-                "ls, dialog-record, ssq, thumbs, fx, show (lumora-cli --help describes them)\n";
+            synopsis = "Commands: info, convert, resize, rotate, mirror, reduce, apply, analyze, "
+                       "ls, dialog-record, ssq, thumbs, rename, fx, show (lumora-cli --help "
+                       "describes them)\n";
         }
         EXPECT_EQ(r.err, "lumora-cli: " + c.reason + "\n" + synopsis);
     }

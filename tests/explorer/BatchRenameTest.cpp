@@ -96,6 +96,7 @@ TEST_F(BatchRenameTest, TwelveFilesWithPrefixPicBecomePic01ToPic12) {
     const BatchRenameOutcome out = RunBatchRename({.files = files}, prompts, ui, Host());
 
     ASSERT_TRUE(out.ran);
+    EXPECT_TRUE(ui.ShownChoosers().at(0).selectedAtStart.empty());
     EXPECT_EQ(out.result.renamed, 12u);
     EXPECT_EQ(ui.ShownChoosers().at(0).title, "Batch Source Files to be Renamed");
     EXPECT_EQ(prompts.Shown().at(0).caption, "Enter filename prefix for image sequence.");
@@ -180,6 +181,8 @@ TEST_F(BatchRenameTest, ExplorerRenameMayChangeTheExtensionAfterAsking) {
     const BatchRenameOutcome out =
         RunBatchRename({.files = files, .fromExplorer = true}, prompts, ui, Host());
     ASSERT_TRUE(out.ran);
+    // The files chosen in the explorer start selected in the chooser.
+    EXPECT_EQ(ui.ShownChoosers().at(0).selectedAtStart, (std::vector<size_t>{0, 1, 2}));
     const auto& shown = prompts.Shown();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[1].caption, "Enter new filename extension.");

@@ -232,6 +232,14 @@ TEST(ImageOps, SmoothScalingAveragesAreas) {
                          17;
     EXPECT_EQ(g->GetPixelIndex(0, 0), (expected + 2) / 4);
     EXPECT_EQ(ScaleImage(*RandomImage(ifColor8, 10, 10), 5, 5, sfSmooth)->ImageFormat(), ifRGB24);
+    // A palette picture (expanded row by row) and its 24-bit copy (read in
+    // place, several rows at once) give the same pixels at uneven ratios.
+    auto colour8 = RandomImage(ifColor8, 37, 23, 5);
+    auto direct = IncreaseColors(*colour8, 24);
+    for (auto [w, h] : {std::pair{20, 13}, std::pair{13, 9}, std::pair{30, 19}, std::pair{50, 31}})
+        EXPECT_TRUE(
+            SamePixels(*ScaleImage(*colour8, w, h, sfSmooth), *ScaleImage(*direct, w, h, sfSmooth)))
+            << w << "x" << h;
 }
 
 TEST(ImageOps, NearestPicksSourcePixelsAndKeepsTheFormat) {

@@ -186,9 +186,10 @@ TEST(FileFormTest, InfoSelectionAndOptionsReachTheOpenWindow) {
     jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
     test::WriteFileBytes(pics + "photo.jpg", jpeg);
     SaveImageFile(picture, pics + "other.png");
+    SaveImageFile(picture, pics + "edit.png");
     test::WriteFileBytes(pics + "notes.txt", {'h', 'i'});
     struct timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
-    for (const char* name : {"photo.jpg", "other.png", "notes.txt"})
+    for (const char* name : {"photo.jpg", "other.png", "edit.png", "notes.txt"})
         ::utimensat(AT_FDCWD, (pics + name).c_str(), old, 0);
 
     platform::FileSettingsStore store(env.dir.Path() + "/config");
@@ -220,11 +221,26 @@ TEST(FileFormTest, InfoSelectionAndOptionsReachTheOpenWindow) {
     std::vector<std::string> selected;
     for (uint32_t record : form->Selection())
         selected.push_back(form->Explorer().Store().Read(record).RealName());
-    EXPECT_EQ(selected, (std::vector<std::string>{"other.png", "photo.jpg"}));
+    EXPECT_EQ(selected, (std::vector<std::string>{"edit.png", "other.png", "photo.jpg"}));
 
     // Single click opens once the Options say so.
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    // Enter ends a name edit without opening the item as well.
+    ASSERT_TRUE(form->SelectName("edit.png"));
+    form->CurrentView()->setFocus();
+    QTest::keyClick(form->CurrentView(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor && editor != form->CurrentView());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "edited.png");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(test::FileExists(pics + "edited.png"));
+    EXPECT_TRUE(opened.empty());
     const int row = form->Model().RowOf(uint32_t(form->Explorer().FindByName("other.png")));
     const QRect cell = form->CurrentView()->visualRect(form->Model().index(row, 0));
     QTest::mouseClick(form->CurrentView()->viewport(), Qt::LeftButton, {}, cell.center());

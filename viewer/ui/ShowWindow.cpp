@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -102,9 +103,8 @@ void TShowWindow::EnterShow(bool fullScreen, uint32_t background) {
     QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
     const qreal rate = screen ? screen->refreshRate() : 60.0;
     refreshMs_ = rate >= 20 ? 1000.0 / rate : 1000.0 / 60;
-    frameMs_ = int64_t(refreshMs_);
     painted_ = 0;
-    lastFrame_ = -1;
+    nextFrame_ = -1;
     QRect area;
     if (fullScreen && screen) {
         area = screen->geometry();
@@ -189,12 +189,14 @@ void TShowWindow::ShowFrameParts(const TDibGraphic& screen, const std::vector<TI
             maxY = std::max(maxY, y);
         }
     }
-    // One frame per refresh of the display; the events (Esc) get their turn
-    // on every frame.
-    const int64_t due = lastFrame_ >= 0 ? lastFrame_ + frameMs_ : 0;
-    Pump(due - NowMs());
-    // The pace counts from the start of one painting to the start of the next.
-    lastFrame_ = NowMs();
+    // One frame per refresh of the display, on the display's own period
+    // (a whole number of milliseconds would run ahead of it and drop
+    // frames); the events (Esc) get their turn on every frame. A show that
+    // fell behind starts its pace afresh instead of catching up in a burst.
+    const double now = double(NowMs());
+    if (nextFrame_ < 0 || now > nextFrame_ + refreshMs_) nextFrame_ = now;
+    Pump(int64_t(std::ceil(nextFrame_ - now)));
+    nextFrame_ += refreshMs_;
     if (maxX >= minX) repaint(QRect(minX, minY, maxX - minX + 1, maxY - minY + 1));
     ++painted_;
 }

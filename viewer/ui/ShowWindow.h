@@ -75,8 +75,7 @@ private:
     QImage canvas_;
     QTextEdit* text_ = nullptr;
     QEventLoop* waiting_ = nullptr;
-    int64_t lastFrame_ = -1;
-    int64_t frameMs_ = 16;
+    double nextFrame_ = -1; // when the next frame is due, ms on clock_
     double refreshMs_ = 1000.0 / 60;
     int painted_ = 0;
     std::string probeFile_;
