@@ -37,12 +37,12 @@ struct ViewerState {
     // Slideshow or batch run: editing commands record nothing and make no backup.
     bool suppressRecording = false;
     bool halfResolutionJpeg = false;
-    // How single-page pictures are shown: as stored, or stretched to an
-    // aspect and brought within the picture area.
-    TAspectMode aspectMode = TAspectMode::Monitor;
     bool albumEditing = false;
     // The view gamma ×100 (100 = 1.0).
     int viewGamma = 100;
+    // The aspect mode pictures are shown in, in the viewer and in slideshows:
+    // as stored, or widened and brought within the picture area.
+    TAspectMode aspectMode = TAspectMode::Monitor;
     // Before the first activation.
     bool startingUp = false;
     bool handTool = true;

@@ -100,6 +100,7 @@ int AskValue(QWidget* parent, const TEditCommand& command, const TEditSetup& set
 } // namespace
 
 TEditFrame& TWebForm::EditFrame() {
+    BuildLateMenus();
     return editingMenus_->frame;
 }
 
