@@ -2,9 +2,10 @@
 // command as a batch line, on a 6000x4000 24-bit picture.
 //
 //   Window/<op>: the editing frame runs the menu command (undo copy, true
-//     colour, the dialog's values, the operation) and the fitted view's
-//     reduced copy is made again as the window's picture control makes it
-//     when it repaints (BoxShrink into a 32-bit 1200x800 copy).
+//     colour, the dialog's values, the operation) on a view fitted to
+//     1200x800, then the repaint gets the fitted view's reduced copy as the
+//     window's picture control gets it (FittedCopy: made beside the command
+//     where the command can, else now).
 //   Line/<op>: the batch line that lumora-cli apply runs on the picture it
 //     has read (RunEditingLine), without reading and writing files.
 //
@@ -17,6 +18,7 @@
 #include "platform/ScriptedPrompts.h"
 #include "publish/BatchCommands.h"
 #include "viewer/EditFrame.h"
+#include "viewer/ViewCopy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,18 +92,26 @@ struct Window {
         picture->Assign(&Source());
         viewer.Document().SetImage(std::move(picture));
         viewer.Document().TakeInfoFromImage();
+        // The window's view, fitted: the picture shown at 1200x800.
+        ViewArea area;
+        area.ClientWidth = 1200;
+        area.ClientHeight = 800;
+        const ViewLayout& layout = viewer.Geometry().Layout(area, viewer.ShownSize());
+        if (layout.Display.Width != 1200 || layout.Display.Height != 800) std::abort();
     }
+    // Back to the source picture, as another picture (no view copy shows it).
     void Reset() {
         std::memcpy(viewer.Document().Image().Bits(), Source().Bits(), Source().ImageSize());
+        ++viewer.Document().ImageVersion;
     }
 };
 
-// The fitted view's copy, made the way the picture control makes it.
+// A fitted view's copy of a picture, made from scratch.
 void Shrink(const TDibGraphic& picture) {
-    static std::vector<uint8_t> shown(size_t(1200) * 800 * 4);
-    if (!BoxShrink(picture, {shown.data(), 1200, 800, 1200 * 4, 4}, ViewShrinkThreads()))
-        std::abort();
-    benchmark::DoNotOptimize(shown.data());
+    static TViewCopy copy;
+    static uint64_t version = 0;
+    if (!FittedCopy(picture, ++version, 1200, 800, copy)) std::abort();
+    benchmark::DoNotOptimize(copy.Pixels.data());
 }
 
 void Rate(benchmark::State& state) {
@@ -117,8 +127,10 @@ void WindowPath(benchmark::State& state, const char* command, int slider1) {
         window.Reset();
         state.ResumeTiming();
         if (!window.frame.Run(command)) state.SkipWithError("the command did not run");
-        // The repaint of the fitted view: a reduced copy of the new picture.
-        Shrink(window.viewer.Document().Image());
+        // The repaint of the fitted view: the reduced copy of the new picture.
+        TViewerDocument& doc = window.viewer.Document();
+        if (!FittedCopy(doc.Image(), doc.ImageVersion, 1200, 800, doc.ViewCopy)) std::abort();
+        benchmark::DoNotOptimize(doc.ViewCopy.Pixels.data());
     }
     Rate(state);
 }

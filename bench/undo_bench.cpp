@@ -47,7 +47,7 @@ void BM_AutoBackUpAndUndo(benchmark::State& state) {
     TViewerDocument doc;
     ProgramSettings settings(24);
     UnavailableImagingLibrary library;
-    PendingViewerServices services(prompts);
+    RecordingViewerServices services;
     platform::HeadlessCursor cursor;
     ViewerContext context{doc, settings, prompts, library, services, cursor};
     auto picture = std::make_unique<TDibGraphic>();

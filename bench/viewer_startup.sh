@@ -3,11 +3,15 @@
 #
 #  1. start-up to the first painted 4000x3000 picture (12 megapixels), fitted
 #     to the window, as JPEG, PNG, TIFF (deflate) and BMP, against feh showing
-#     the same file scaled down to its window. Both programs quit right after
-#     showing it (Lumora through its start-up probe, feh after a 10 ms slide
-#     delay on its only slide), and both are timed from launch to exit,
-#     interleaved, REPS times; the medians of time and peak memory (resident
-#     set, /usr/bin/time) and their ratios are printed.
+#     the same file scaled down to its window. Lumora starts as a user starts
+#     it, with both windows (the explorer opens once the picture is painted).
+#     Both programs quit right after showing it (Lumora through its start-up
+#     probe once both windows are painted, ending as its Exit command does;
+#     feh after a 10 ms slide delay on its only slide), and both are timed
+#     from launch to exit, interleaved, REPS times; the medians of time and
+#     peak memory (resident set, /usr/bin/time) and their ratios are printed,
+#     with Lumora's own times to the painted picture and to the painted
+#     explorer.
 #  2. stepping with the Next command (PgDn) through a list of 30 such JPEGs:
 #     the time from the command to the painted next picture, median over the
 #     steps.
@@ -67,6 +71,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 PICTURES=("$PHOTO" "$WORK/photo.png" "$WORK/photo.tif" "$WORK/photo.bmp")
 for picture in "${PICTURES[@]}"; do
   : >"$SANDBOX/$(basename "$picture").lumora" && : >"$SANDBOX/$(basename "$picture").feh"
+  : >"$SANDBOX/$(basename "$picture").shown"
 done
 # timed_run KEY COMMAND...: appends "seconds peak-KB" of one run to KEY's file.
 timed_run() {
@@ -84,6 +89,7 @@ for _ in $(seq "$REPS"); do
     rm -rf "$XDG_CONFIG_HOME" "$SANDBOX/probe"
     timed_run "$name.lumora" env LUMORA_STARTUP_PROBE="$SANDBOX/probe" "$LUMORA" "$picture"
     grep -q '^painted_at=' "$SANDBOX/probe" || { echo "Lumora painted nothing of $name" >&2; exit 1; }
+    sed -n 's/^startup_seconds=//p; s/^explorer_seconds=//p' "$SANDBOX/probe" | paste -sd' ' >>"$SANDBOX/$name.shown"
     timed_run "$name.feh" feh -D 0.01 --on-last-slide quit -g 1280x800 --scale-down "$picture"
   done
 done
@@ -100,6 +106,8 @@ for picture in "${PICTURES[@]}"; do
   memory=$(echo "$lumora_kb / $feh_kb" | bc -l)
   printf '  %-10s Lumora %.3f s %4d MiB   feh %.3f s %4d MiB   time ratio %.2f (limit %.2f)   memory ratio %.2f (limit %.2f)\n' \
     "$name" "$lumora" "$((${lumora_kb%.*} / 1024))" "$feh" "$((${feh_kb%.*} / 1024))" "$ratio" "$STARTUP_LIMIT" "$memory" "$MEMORY_LIMIT"
+  printf '  %-10s Lumora picture painted after %.3f s, explorer painted after %.3f s\n' "" \
+    "$(cut -d' ' -f1 "$SANDBOX/$name.shown" | median)" "$(cut -d' ' -f2 "$SANDBOX/$name.shown" | median)"
   if [ "$(echo "$ratio > $STARTUP_LIMIT" | bc -l)" = 1 ]; then
     echo "  $name: start-up slower than $STARTUP_LIMIT x feh" >&2
     status=1

@@ -8,6 +8,8 @@
 #include "editing/LookupTables.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 
 namespace lumora {
 
@@ -1143,6 +1145,39 @@ TEditSetup TEditSession::Setup(const TEditCommand& command, const TDibGraphic& i
 }
 
 TEditOutcome TEditSession::Apply(const TEditCommand& command, TDibGraphic& image) {
+    return Run(command, image, nullptr, nullptr);
+}
+
+bool TEditSession::WritesInto(const TEditCommand& command) {
+    switch (command.Op) {
+    case TEditOp::GammaRGB:
+    case TEditOp::GammaSupress:
+    case TEditOp::MeanRemoval:
+    case TEditOp::HighPassMedium:
+    case TEditOp::HighPassLight:
+    case TEditOp::Soften:
+    case TEditOp::DeFocus:
+    case TEditOp::Despeckle:
+    case TEditOp::UnSpot:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TEditOutcome TEditSession::Apply(const TEditCommand& command, const TDibGraphic& before,
+                                 TDibGraphic& image, TRowProgress* progress) {
+    if (before.Empty() || before.ImageFormat() != ifRGB24 || image.ImageFormat() != ifRGB24 ||
+        before.Width() != image.Width() || before.Height() != image.Height())
+        throw std::invalid_argument("The pictures differ in size or are not true colour");
+    if (&before == &image) return Run(command, image, nullptr, nullptr);
+    if (WritesInto(command)) return Run(command, image, &before, progress);
+    std::memcpy(image.Bits(), before.Bits(), image.ImageSize());
+    return Run(command, image, nullptr, nullptr);
+}
+
+TEditOutcome TEditSession::Run(const TEditCommand& command, TDibGraphic& image,
+                               const TDibGraphic* before, TRowProgress* progress) {
     TEditingState& st = state_;
     THistogramSet& hist = histogram_;
     TEditOutcome out;
@@ -1157,10 +1192,10 @@ TEditOutcome TEditSession::Apply(const TEditCommand& command, TDibGraphic& image
 
     switch (command.Op) {
     case TEditOp::GammaRGB:
-        GammaRGB(image, st);
+        GammaRGB(image, st, before, progress);
         break;
     case TEditOp::GammaSupress:
-        GammaSupress(image, st);
+        GammaSupress(image, st, before, progress);
         break;
     case TEditOp::GammaSaturation:
         GammaSaturation(image, st);
@@ -1233,23 +1268,23 @@ TEditOutcome TEditSession::Apply(const TEditCommand& command, TDibGraphic& image
         break;
     case TEditOp::MeanRemoval:
         remember(v1);
-        MeanRemoval(image, v1);
+        MeanRemoval(image, v1, before, progress);
         break;
     case TEditOp::HighPassMedium:
         remember(v1);
-        HighPassMedium(image, v1);
+        HighPassMedium(image, v1, before, progress);
         break;
     case TEditOp::HighPassLight:
         remember(v1);
-        HighPassLight(image, v1);
+        HighPassLight(image, v1, before, progress);
         break;
     case TEditOp::Soften:
         remember(v1);
-        Soften(image, v1);
+        Soften(image, v1, before, progress);
         break;
     case TEditOp::DeFocus:
         remember(v1);
-        DeFocus(image, 255 - v1);
+        DeFocus(image, 255 - v1, before, progress);
         break;
     case TEditOp::Gaussian:
         remember(v1);
@@ -1261,11 +1296,11 @@ TEditOutcome TEditSession::Apply(const TEditCommand& command, TDibGraphic& image
         break;
     case TEditOp::Despeckle:
         remember(v1);
-        Median(image, v1, 0);
+        Median(image, v1, 0, before, progress);
         break;
     case TEditOp::UnSpot:
         remember(v1);
-        Median(image, 1, v1);
+        Median(image, 1, v1, before, progress);
         break;
     case TEditOp::Clean:
         remember(v1);

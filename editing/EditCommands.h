@@ -211,6 +211,18 @@ public:
     // values it keeps, and says what it recorded. The picture must be 24
     // bits where the command forces it.
     TEditOutcome Apply(const TEditCommand& command, TDibGraphic& image);
+    // The same for the picture before: the result for before is written into
+    // image, a 24-bit raster of before's size whose pixels are not read, and
+    // before is left alone. The commands of WritesInto do this without a
+    // copy; any other starts from a copy of before. Throws when the two
+    // rasters differ in size or are not 24-bit.
+    // progress, when given, hears of the finished rows of image (top row
+    // first) as far as the command reports them.
+    TEditOutcome Apply(const TEditCommand& command, const TDibGraphic& before, TDibGraphic& image,
+                       TRowProgress* progress = nullptr);
+    // Whether the command writes its result from one raster into another as
+    // cheaply as it changes a picture in place.
+    static bool WritesInto(const TEditCommand& command);
 
     // The remembered first and second values of a command (its table
     // values until it has been used).
@@ -221,6 +233,10 @@ public:
     const TWhiteColor& White() const { return white_; }
 
 private:
+    // Apply, from before into image where before is given.
+    TEditOutcome Run(const TEditCommand& command, TDibGraphic& image, const TDibGraphic* before,
+                     TRowProgress* progress);
+
     TEditingState& state_;
     THistogramSet& histogram_;
     std::map<std::string, int> tags_;

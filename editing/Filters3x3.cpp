@@ -248,24 +248,45 @@ void ConvolveRow16(uint8_t* out, const uint8_t* top, const uint8_t* mid, const u
 
 #endif
 
-// The pass itself: rows 1 .. height − 3, bytes 3 .. 3 × width − 4.
-template <typename RowFn> void ForEachOutputRow3(TDibGraphic& image, RowFn rowFn) {
+// The pass itself: rows 1 .. height − 3, bytes 3 .. 3 × width − 4, read
+// from source and written into image. When they differ, every byte the pass
+// leaves alone is copied from source, so image ends up complete.
+template <typename RowFn>
+void ForEachOutputRow3(TDibGraphic& image, const TDibGraphic& source, TRowProgress* progress,
+                       RowFn rowFn) {
     const int width = image.Width(), height = image.Height();
-    if (height < 4 || width < 3) return;
+    const bool copy = &source != &image;
+    const size_t stride = size_t(image.Stride());
+    if (height < 4 || width < 3) {
+        if (copy) std::memcpy(image.Bits(), source.Bits(), image.ImageSize());
+        return;
+    }
     const int rowBytes = 3 * width;
+    if (copy)
+        for (int y : {0, height - 2, height - 1})
+            std::memcpy(image.ScanLine(y), source.ScanLine(y), stride);
     TRowRing ring(3, rowBytes, 16);
-    ring.Load(image, 0);
-    ring.Load(image, 1);
+    ring.Load(source, 0);
+    ring.Load(source, 1);
     for (int r = 0; r < height - 3; ++r) {
-        ring.Load(image, r + 2);
-        rowFn(image.ScanLine(r + 1), ring.Row(r), ring.Row(r + 1), ring.Row(r + 2), rowBytes - 3);
+        ring.Load(source, r + 2);
+        uint8_t* out = image.ScanLine(r + 1);
+        if (copy) {
+            const uint8_t* in = source.ScanLine(r + 1);
+            std::memcpy(out, in, 3);
+            std::memcpy(out + rowBytes - 3, in + rowBytes - 3, stride - size_t(rowBytes) + 3);
+        }
+        rowFn(out, ring.Row(r), ring.Row(r + 1), ring.Row(r + 2), rowBytes - 3);
+        if (progress) progress->Done(r + 2);
     }
 }
 
 } // namespace
 
-void Spatial3x3(TDibGraphic& image, const TKernel3x3& kernel, int divisor) {
+void Spatial3x3(TDibGraphic& image, const TKernel3x3& kernel, int divisor,
+                const TDibGraphic* source, TRowProgress* progress) {
     if (!IsRgb24(image)) return;
+    const TDibGraphic& from = source ? *source : image;
     if (divisor == 0) divisor = 1;
     int lo = 0, hi = 0;
     TSumWidth widthClass = SumWidth(kernel, lo, hi);
@@ -274,49 +295,50 @@ void Spatial3x3(TDibGraphic& image, const TKernel3x3& kernel, int divisor) {
         const TDivider div(divisor, lo, hi);
         const bool symmetric = IsSymmetric(kernel);
         const bool isSigned = widthClass == TSumWidth::Signed16;
-        ForEachOutputRow3(image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m,
-                                     const uint8_t* b, int end) {
-            if (symmetric && isSigned)
-                ConvolveRow16<true, true>(out, t, m, b, end, kernel, div);
-            else if (symmetric)
-                ConvolveRow16<true, false>(out, t, m, b, end, kernel, div);
-            else if (isSigned)
-                ConvolveRow16<false, true>(out, t, m, b, end, kernel, div);
-            else
-                ConvolveRow16<false, false>(out, t, m, b, end, kernel, div);
-        });
+        ForEachOutputRow3(
+            image, from, progress,
+            [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
+                if (symmetric && isSigned)
+                    ConvolveRow16<true, true>(out, t, m, b, end, kernel, div);
+                else if (symmetric)
+                    ConvolveRow16<true, false>(out, t, m, b, end, kernel, div);
+                else if (isSigned)
+                    ConvolveRow16<false, true>(out, t, m, b, end, kernel, div);
+                else
+                    ConvolveRow16<false, false>(out, t, m, b, end, kernel, div);
+            });
         return;
     }
 #endif
     (void)widthClass;
-    ForEachOutputRow3(image,
+    ForEachOutputRow3(image, from, progress,
                       [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b,
                           int end) { ConvolveRowScalar(out, t, m, b, 3, end, kernel, divisor); });
 }
 
-void MeanRemoval(TDibGraphic& image, int n) {
+void MeanRemoval(TDibGraphic& image, int n, const TDibGraphic* source, TRowProgress* progress) {
     TKernel3x3 k = MeanRemovalKernel(n);
-    Spatial3x3(image, k, k.Sum());
+    Spatial3x3(image, k, k.Sum(), source, progress);
 }
 
-void HighPassMedium(TDibGraphic& image, int n) {
+void HighPassMedium(TDibGraphic& image, int n, const TDibGraphic* source, TRowProgress* progress) {
     TKernel3x3 k = HighPassMediumKernel(n);
-    Spatial3x3(image, k, k.Sum());
+    Spatial3x3(image, k, k.Sum(), source, progress);
 }
 
-void HighPassLight(TDibGraphic& image, int n) {
+void HighPassLight(TDibGraphic& image, int n, const TDibGraphic* source, TRowProgress* progress) {
     TKernel3x3 k = HighPassLightKernel(n);
-    Spatial3x3(image, k, k.Sum());
+    Spatial3x3(image, k, k.Sum(), source, progress);
 }
 
-void Soften(TDibGraphic& image, int n) {
+void Soften(TDibGraphic& image, int n, const TDibGraphic* source, TRowProgress* progress) {
     TKernel3x3 k = SoftenKernel(n);
-    Spatial3x3(image, k, k.Sum());
+    Spatial3x3(image, k, k.Sum(), source, progress);
 }
 
-void DeFocus(TDibGraphic& image, int a) {
+void DeFocus(TDibGraphic& image, int a, const TDibGraphic* source, TRowProgress* progress) {
     TKernel3x3 k = DeFocusKernel(a);
-    Spatial3x3(image, k, k.Sum());
+    Spatial3x3(image, k, k.Sum(), source, progress);
 }
 
 void GaussianBlur3x3(TDibGraphic& image, int threshold, bool excludeCentre, int divisor) {
@@ -348,7 +370,8 @@ void GaussianBlur3x3(TDibGraphic& image, int threshold, bool excludeCentre, int 
         return _mm_or_si128(_mm_and_si128(change, mean), _mm_andnot_si128(change, c));
     };
     ForEachOutputRow3(
-        image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
+        image, image, nullptr,
+        [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
             const int from = 3;
             if (end - from >= 16) {
                 int p = from;
@@ -364,7 +387,8 @@ void GaussianBlur3x3(TDibGraphic& image, int threshold, bool excludeCentre, int 
     (void)centreWeight;
 #else
     ForEachOutputRow3(
-        image, [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
+        image, image, nullptr,
+        [&](uint8_t* out, const uint8_t* t, const uint8_t* m, const uint8_t* b, int end) {
             for (int p = 3; p < end; ++p) {
                 int s = t[p - 3] + t[p] + t[p + 3] + m[p - 3] + centreWeight * m[p] + m[p + 3] +
                         b[p - 3] + b[p] + b[p + 3];

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/RowProgress.h"
 
 #include <cstdint>
 
@@ -38,15 +39,24 @@ TKernel3x3 DeFocusKernel(int a);
 
 // Convolution: each byte becomes (Σ weight × same-channel neighbour) div
 // divisor, truncated towards zero and limited to 0..255. A divisor of 0
-// counts as 1.
-void Spatial3x3(TDibGraphic& image, const TKernel3x3& kernel, int divisor);
+// counts as 1. With a source, the result for source is written into image,
+// a raster of source's size and format whose pixels are not read (the bytes
+// the pass leaves alone are copied); source is left alone. progress, when
+// given, hears of every finished row, top row first.
+void Spatial3x3(TDibGraphic& image, const TKernel3x3& kernel, int divisor,
+                const TDibGraphic* source = nullptr, TRowProgress* progress = nullptr);
 
 // The kernel commands: fill the kernel and convolve with its sum.
-void MeanRemoval(TDibGraphic& image, int n);
-void HighPassMedium(TDibGraphic& image, int n);
-void HighPassLight(TDibGraphic& image, int n);
-void Soften(TDibGraphic& image, int n);
-void DeFocus(TDibGraphic& image, int a);
+void MeanRemoval(TDibGraphic& image, int n, const TDibGraphic* source = nullptr,
+                 TRowProgress* progress = nullptr);
+void HighPassMedium(TDibGraphic& image, int n, const TDibGraphic* source = nullptr,
+                    TRowProgress* progress = nullptr);
+void HighPassLight(TDibGraphic& image, int n, const TDibGraphic* source = nullptr,
+                   TRowProgress* progress = nullptr);
+void Soften(TDibGraphic& image, int n, const TDibGraphic* source = nullptr,
+            TRowProgress* progress = nullptr);
+void DeFocus(TDibGraphic& image, int a, const TDibGraphic* source = nullptr,
+             TRowProgress* progress = nullptr);
 
 // Thresholded mean: m = min(255, (sum of the 3×3 same-channel bytes, or of
 // the eight around the centre when excludeCentre) div divisor); a byte

@@ -195,49 +195,60 @@ template <typename Chunk> inline void ForEachChunk(uint8_t* out, int rowBytes, C
 
 #endif
 
-// Walks the rows with a ring of padded row copies; rowFn(out, rows, y)
-// gets the 2R + 1 window rows (top first) for output row y.
-template <int Radius, typename RowFn> void ForEachMedianRow(TDibGraphic& image, RowFn rowFn) {
+// Walks the rows with a ring of padded copies of source's rows; rowFn(out,
+// rows, y) gets the 2R + 1 window rows (top first) for output row y of image.
+template <int Radius, typename RowFn>
+void ForEachMedianRow(TDibGraphic& image, const TDibGraphic& source, TRowProgress* progress,
+                      RowFn rowFn) {
     const int width = image.Width(), height = image.Height();
     const int rowBytes = 3 * width;
+    const size_t padding = size_t(image.Stride()) - size_t(rowBytes);
     TRowRing ring(2 * Radius + 2, rowBytes, 3 * Radius + 16);
     int loaded = -1;
     const uint8_t* rows[2 * Radius + 1];
     for (int y = 0; y < height; ++y) {
         const int need = std::min(height - 1, y + Radius);
         while (loaded < need)
-            ring.Load(image, ++loaded, true);
+            ring.Load(source, ++loaded, true);
         for (int k = 0; k <= 2 * Radius; ++k)
             rows[k] = ring.Row(std::clamp(y + k - Radius, 0, height - 1));
         rowFn(image.ScanLine(y), rows, y);
+        // The row's padding, which no pixel covers, as source has it.
+        if (&source != &image && padding > 0)
+            std::memcpy(image.ScanLine(y) + rowBytes, source.ScanLine(y) + rowBytes, padding);
+        if (progress) progress->Done(y + 1);
     }
 }
 
-template <int Level> void MedianLevel(TDibGraphic& image, int spot) {
+template <int Level>
+void MedianLevel(TDibGraphic& image, const TDibGraphic& source, TRowProgress* progress, int spot) {
     using L = TLevel<Level>;
     const int rowBytes = 3 * image.Width();
 #if defined(__SSE2__)
     const TSpotRule rule(spot);
-    ForEachMedianRow<L::radius>(image, [&](uint8_t* out, const uint8_t* const* rows, int) {
-        const uint8_t* centre = rows[L::radius];
-        ForEachChunk(out, rowBytes, [&](int p) {
-            return rule.Apply(Load(centre + p), MedianChunk<Level>(rows, p));
+    ForEachMedianRow<L::radius>(
+        image, source, progress, [&](uint8_t* out, const uint8_t* const* rows, int) {
+            const uint8_t* centre = rows[L::radius];
+            ForEachChunk(out, rowBytes, [&](int p) {
+                return rule.Apply(Load(centre + p), MedianChunk<Level>(rows, p));
+            });
         });
-    });
 #else
     const int threshold = std::min(255, std::abs(4 * spot));
-    ForEachMedianRow<L::radius>(image, [&](uint8_t* out, const uint8_t* const* rows, int) {
-        uint8_t values[49];
-        for (int p = 0; p < rowBytes; ++p) {
-            for (int i = 0; i < L::window.count; ++i) {
-                const auto [dx, dy] = L::window.cells[size_t(i)];
-                values[i] = rows[dy + L::radius][p + 3 * dx];
+    ForEachMedianRow<L::radius>(
+        image, source, progress, [&](uint8_t* out, const uint8_t* const* rows, int) {
+            uint8_t values[49];
+            for (int p = 0; p < rowBytes; ++p) {
+                for (int i = 0; i < L::window.count; ++i) {
+                    const auto [dx, dy] = L::window.cells[size_t(i)];
+                    values[i] = rows[dy + L::radius][p + 3 * dx];
+                }
+                std::nth_element(values, values + (L::window.count - 1) / 2,
+                                 values + L::window.count);
+                out[p] = SpotPick(rows[L::radius][p], values[(L::window.count - 1) / 2], spot,
+                                  threshold);
             }
-            std::nth_element(values, values + (L::window.count - 1) / 2, values + L::window.count);
-            out[p] =
-                SpotPick(rows[L::radius][p], values[(L::window.count - 1) / 2], spot, threshold);
-        }
-    });
+        });
 #endif
 }
 
@@ -245,7 +256,7 @@ template <int Level> void MedianLevel(TDibGraphic& image, int spot) {
 // The full 3×3 window: each column of three is sorted once per position and
 // shared by the three outputs that use it; the median of nine is then the
 // median of (largest low, median of middles, smallest high).
-void Median3x3(TDibGraphic& image, int spot) {
+void Median3x3(TDibGraphic& image, const TDibGraphic& source, TRowProgress* progress, int spot) {
     const int rowBytes = 3 * image.Width();
     const TSpotRule rule(spot);
     // Sorted columns for byte positions −3 .. rowBytes + 2 (and vector slack).
@@ -254,34 +265,35 @@ void Median3x3(TDibGraphic& image, int spot) {
     uint8_t* lo = sorted.data() + 3;
     uint8_t* mid = lo + span;
     uint8_t* hi = mid + span;
-    ForEachMedianRow<1>(image, [&](uint8_t* out, const uint8_t* const* rows, int) {
-        const int first = -3, last = rowBytes + 3; // columns [first, last)
-        for (int q = first; q < last; q += 16) {
-            __m128i a = Load(rows[0] + q), b = Load(rows[1] + q), c = Load(rows[2] + q);
-            __m128i t = _mm_min_epu8(a, b);
-            b = _mm_max_epu8(a, b);
-            a = t;
-            t = _mm_min_epu8(b, c);
-            c = _mm_max_epu8(b, c);
-            b = _mm_max_epu8(a, t);
-            a = _mm_min_epu8(a, t);
-            Store(lo + q, a);
-            Store(mid + q, b);
-            Store(hi + q, c);
-        }
-        ForEachChunk(out, rowBytes, [&](int p) {
-            __m128i maxLo =
-                _mm_max_epu8(_mm_max_epu8(Load(lo + p - 3), Load(lo + p)), Load(lo + p + 3));
-            __m128i minHi =
-                _mm_min_epu8(_mm_min_epu8(Load(hi + p - 3), Load(hi + p)), Load(hi + p + 3));
-            __m128i m0 = Load(mid + p - 3), m1 = Load(mid + p), m2 = Load(mid + p + 3);
-            __m128i medMid =
-                _mm_max_epu8(_mm_min_epu8(m0, m1), _mm_min_epu8(_mm_max_epu8(m0, m1), m2));
-            __m128i median = _mm_max_epu8(_mm_min_epu8(maxLo, medMid),
-                                          _mm_min_epu8(_mm_max_epu8(maxLo, medMid), minHi));
-            return rule.Apply(Load(rows[1] + p), median);
+    ForEachMedianRow<1>(
+        image, source, progress, [&](uint8_t* out, const uint8_t* const* rows, int) {
+            const int first = -3, last = rowBytes + 3; // columns [first, last)
+            for (int q = first; q < last; q += 16) {
+                __m128i a = Load(rows[0] + q), b = Load(rows[1] + q), c = Load(rows[2] + q);
+                __m128i t = _mm_min_epu8(a, b);
+                b = _mm_max_epu8(a, b);
+                a = t;
+                t = _mm_min_epu8(b, c);
+                c = _mm_max_epu8(b, c);
+                b = _mm_max_epu8(a, t);
+                a = _mm_min_epu8(a, t);
+                Store(lo + q, a);
+                Store(mid + q, b);
+                Store(hi + q, c);
+            }
+            ForEachChunk(out, rowBytes, [&](int p) {
+                __m128i maxLo =
+                    _mm_max_epu8(_mm_max_epu8(Load(lo + p - 3), Load(lo + p)), Load(lo + p + 3));
+                __m128i minHi =
+                    _mm_min_epu8(_mm_min_epu8(Load(hi + p - 3), Load(hi + p)), Load(hi + p + 3));
+                __m128i m0 = Load(mid + p - 3), m1 = Load(mid + p), m2 = Load(mid + p + 3);
+                __m128i medMid =
+                    _mm_max_epu8(_mm_min_epu8(m0, m1), _mm_min_epu8(_mm_max_epu8(m0, m1), m2));
+                __m128i median = _mm_max_epu8(_mm_min_epu8(maxLo, medMid),
+                                              _mm_min_epu8(_mm_max_epu8(maxLo, medMid), minHi));
+                return rule.Apply(Load(rows[1] + p), median);
+            });
         });
-    });
 }
 #endif
 
@@ -302,41 +314,43 @@ static_assert(TLevel<1>::window.count == 5 && TLevel<2>::window.count == 9 &&
               TLevel<7>::window.count == 25 && TLevel<8>::window.count == 37 &&
               TLevel<9>::window.count == 49);
 
-void Median(TDibGraphic& image, int level, int spot) {
+void Median(TDibGraphic& image, int level, int spot, const TDibGraphic* source,
+            TRowProgress* progress) {
     if (!IsRgb24(image)) return;
+    const TDibGraphic& from = source ? *source : image;
     switch (std::clamp(level, 1, 9)) {
     case 1:
-        MedianLevel<1>(image, spot);
+        MedianLevel<1>(image, from, progress, spot);
         break;
 #if defined(__SSE2__)
     case 2:
-        Median3x3(image, spot);
+        Median3x3(image, from, progress, spot);
         break;
 #else
     case 2:
-        MedianLevel<2>(image, spot);
+        MedianLevel<2>(image, from, progress, spot);
         break;
 #endif
     case 3:
-        MedianLevel<3>(image, spot);
+        MedianLevel<3>(image, from, progress, spot);
         break;
     case 4:
-        MedianLevel<4>(image, spot);
+        MedianLevel<4>(image, from, progress, spot);
         break;
     case 5:
-        MedianLevel<5>(image, spot);
+        MedianLevel<5>(image, from, progress, spot);
         break;
     case 6:
-        MedianLevel<6>(image, spot);
+        MedianLevel<6>(image, from, progress, spot);
         break;
     case 7:
-        MedianLevel<7>(image, spot);
+        MedianLevel<7>(image, from, progress, spot);
         break;
     case 8:
-        MedianLevel<8>(image, spot);
+        MedianLevel<8>(image, from, progress, spot);
         break;
     default:
-        MedianLevel<9>(image, spot);
+        MedianLevel<9>(image, from, progress, spot);
         break;
     }
 }

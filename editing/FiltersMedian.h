@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/RowProgress.h"
 
 namespace lumora {
 
@@ -31,6 +32,10 @@ bool MedianWindowHas(int level, int dx, int dy);
 // for spot > 0 (salt), above it.
 //
 // level is brought into 1..9. Images that are not 24-bit are left alone.
-void Median(TDibGraphic& image, int level, int spot);
+// With a source, the result for source is written into image, a raster of
+// source's size and format whose pixels are not read; source is left alone,
+// and progress (when given) hears of every finished row, top row first.
+void Median(TDibGraphic& image, int level, int spot, const TDibGraphic* source = nullptr,
+            TRowProgress* progress = nullptr);
 
 } // namespace lumora

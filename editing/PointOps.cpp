@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace lumora {
 
@@ -37,6 +38,16 @@ void ApplyByteTables(uint8_t* p, size_t count, const uint8_t* tb, const uint8_t*
         p[0] = tb[p[0]];
         p[1] = tg[p[1]];
         p[2] = tr[p[2]];
+    }
+}
+
+// The same from in to out (another place).
+void ApplyByteTablesInto(const uint8_t* in, uint8_t* out, size_t count, const uint8_t* tb,
+                         const uint8_t* tg, const uint8_t* tr) {
+    for (size_t i = 0; i < count; ++i, in += 3, out += 3) {
+        out[0] = tb[in[0]];
+        out[1] = tg[in[1]];
+        out[2] = tr[in[2]];
     }
 }
 
@@ -97,11 +108,33 @@ void ApplyPairTables(uint8_t* p, size_t count, const TPairTables& pt, const uint
     if (i < count) ApplyByteTables(p, count - i, tb, tg, tr);
 }
 
+// The same from in to out (another place). A pixel pair is read as one
+// 8-byte word and written as one; the two bytes past the pair are written
+// again by the next pair, so the last pairs go byte by byte.
+void ApplyPairTablesInto(const uint8_t* in, uint8_t* out, size_t count, const TPairTables& pt,
+                         const uint8_t* tb, const uint8_t* tg, const uint8_t* tr) {
+    const uint16_t* bg = pt.bg();
+    const uint16_t* rb = pt.rb();
+    const uint16_t* gr = pt.gr();
+    size_t i = 0;
+    for (; i + 4 <= count; i += 2, in += 6, out += 6) {
+        uint64_t v;
+        std::memcpy(&v, in, 8);
+        const uint64_t w = uint64_t(bg[v & 0xFFFF]) | uint64_t(rb[(v >> 16) & 0xFFFF]) << 16 |
+                           uint64_t(gr[(v >> 32) & 0xFFFF]) << 32;
+        std::memcpy(out, &w, 8);
+    }
+    if (i < count) ApplyByteTablesInto(in, out, count - i, tb, tg, tr);
+}
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the pair tables index little-endian byte pairs");
 
+// The tables over image in place, or over source's pixels into image's
+// (reporting each row to progress, top row first).
 void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* lutG,
-                        const uint8_t* lutR) {
+                        const uint8_t* lutR, const TDibGraphic* source = nullptr,
+                        TRowProgress* progress = nullptr) {
     if (!IsRgb24(image)) return;
     const size_t w = size_t(image.Width());
     const int h = image.Height();
@@ -110,6 +143,23 @@ void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* 
     std::memcpy(tb, lutB, 256);
     std::memcpy(tg, lutG, 256);
     std::memcpy(tr, lutR, 256);
+    if (source && source != &image) {
+        const bool pairs = w * size_t(h) >= PairTablePixels;
+        const std::unique_ptr<TPairTables> tables =
+            pairs ? std::make_unique<TPairTables>(tb, tg, tr) : nullptr;
+        const size_t padding = size_t(image.Stride()) - 3 * w;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* in = source->ScanLine(y);
+            uint8_t* out = image.ScanLine(y);
+            if (pairs)
+                ApplyPairTablesInto(in, out, w, *tables, tb, tg, tr);
+            else
+                ApplyByteTablesInto(in, out, w, tb, tg, tr);
+            if (padding) std::memcpy(out + 3 * w, in + 3 * w, padding);
+            if (progress) progress->Done(y + 1);
+        }
+        return;
+    }
     const bool oneRun = size_t(image.Stride()) == w * 3; // unpadded rows
     if (w * size_t(h) < PairTablePixels) {
         if (oneRun)
@@ -177,22 +227,24 @@ constexpr int MaxConformSteps = 200;
 
 // ---- Appliers ----
 
-void ColorFilter(TDibGraphic& image, const TEditingState& st) {
-    ApplyTablesToImage(image, st.LUT_B, st.LUT_G, st.LUT_R);
+void ColorFilter(TDibGraphic& image, const TEditingState& st, const TDibGraphic* source,
+                 TRowProgress* progress) {
+    ApplyTablesToImage(image, st.LUT_B, st.LUT_G, st.LUT_R, source, progress);
 }
 
 void ColorFilterBitmap(TDibGraphic& bitmap, const TEditingState& st) {
     ColorFilter(bitmap, st);
 }
 
-void NegColorFilter(TDibGraphic& image, const TEditingState& st) {
+void NegColorFilter(TDibGraphic& image, const TEditingState& st, const TDibGraphic* source,
+                    TRowProgress* progress) {
     uint8_t nb[256], ng[256], nr[256];
     for (int v = 0; v < 256; ++v) {
         nb[v] = uint8_t(255 - st.LUT_B[255 - v]);
         ng[v] = uint8_t(255 - st.LUT_G[255 - v]);
         nr[v] = uint8_t(255 - st.LUT_R[255 - v]);
     }
-    ApplyTablesToImage(image, nb, ng, nr);
+    ApplyTablesToImage(image, nb, ng, nr, source, progress);
 }
 
 void LuminanceFilter(TDibGraphic& image, const TEditingState& st) {
@@ -245,18 +297,20 @@ void BalanceFilter(TDibGraphic& image, const TEditingState& st) {
 
 // ---- Table operations ----
 
-void GammaRGB(TDibGraphic& image, TEditingState& st) {
+void GammaRGB(TDibGraphic& image, TEditingState& st, const TDibGraphic* source,
+              TRowProgress* progress) {
     SetGammaLUT(st, st.V1, chRed);
     SetGammaLUT(st, st.V2, chGreen);
     SetGammaLUT(st, st.V3, chBlue);
-    ColorFilter(image, st);
+    ColorFilter(image, st, source, progress);
 }
 
-void GammaSupress(TDibGraphic& image, TEditingState& st) {
+void GammaSupress(TDibGraphic& image, TEditingState& st, const TDibGraphic* source,
+                  TRowProgress* progress) {
     SetGammaLUT(st, st.V1, chRed);
     SetGammaLUT(st, st.V2, chGreen);
     SetGammaLUT(st, st.V3, chBlue);
-    NegColorFilter(image, st);
+    NegColorFilter(image, st, source, progress);
 }
 
 void GammaSaturation(TDibGraphic& image, TEditingState& st) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editing/EditingState.h"
+#include "image/RowProgress.h"
 
 #include <cstdint>
 #include <string>
@@ -12,13 +13,20 @@
 namespace lumora {
 
 // ---- Appliers of the channel tables ----
+//
+// Where a source is given, the result for source is written into image, a
+// raster of source's size and format whose pixels are not read; source is
+// left alone, and progress (when given) hears of every finished row, top
+// row first. Without one, image changes in place.
 
 // red ← LUT_R[red], green ← LUT_G[green], blue ← LUT_B[blue].
-void ColorFilter(TDibGraphic& image, const TEditingState& st);
+void ColorFilter(TDibGraphic& image, const TEditingState& st, const TDibGraphic* source = nullptr,
+                 TRowProgress* progress = nullptr);
 // The same on a bare bitmap (screen gamma, gamma conformance).
 void ColorFilterBitmap(TDibGraphic& bitmap, const TEditingState& st);
 // The tables applied from the bright end: v ← 255 − T[255 − v].
-void NegColorFilter(TDibGraphic& image, const TEditingState& st);
+void NegColorFilter(TDibGraphic& image, const TEditingState& st,
+                    const TDibGraphic* source = nullptr, TRowProgress* progress = nullptr);
 // Lightness through the green table (HLS round trip, hue and saturation kept).
 void LuminanceFilter(TDibGraphic& image, const TEditingState& st);
 // Saturation through the green, then the blue table.
@@ -30,8 +38,12 @@ void BalanceFilter(TDibGraphic& image, const TEditingState& st);
 
 // ---- Table operations driven by V1..V3 ----
 
-void GammaRGB(TDibGraphic& image, TEditingState& st);        // gamma per channel, ColorFilter
-void GammaSupress(TDibGraphic& image, TEditingState& st);    // the same tables, NegColorFilter
+// gamma per channel, ColorFilter (source as for the appliers)
+void GammaRGB(TDibGraphic& image, TEditingState& st, const TDibGraphic* source = nullptr,
+              TRowProgress* progress = nullptr);
+// the same tables, NegColorFilter
+void GammaSupress(TDibGraphic& image, TEditingState& st, const TDibGraphic* source = nullptr,
+                  TRowProgress* progress = nullptr);
 void GammaSaturation(TDibGraphic& image, TEditingState& st); // gamma V3 on saturation
 void BrightnessRGB(TDibGraphic& image, TEditingState& st);
 void ShiftRGB(TDibGraphic& image, TEditingState& st);

@@ -1,8 +1,8 @@
 #include "explorer/FolderComments.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 namespace lumora {
 
@@ -12,41 +12,66 @@ constexpr size_t MaxCommentFileBytes = 16u << 20;
 
 enum class ReadResult { Ok, Missing, Failed };
 
-ReadResult ReadLines(const std::string& path, std::vector<std::string>& lines) {
+// Reads what the file holds, never more than the limit; memory follows the
+// file's real size.
+ReadResult ReadContent(const std::string& path, std::string& content) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    std::string content(MaxCommentFileBytes, '\0');
-    content.resize(std::fread(content.data(), 1, content.size(), f));
+    char chunk[65536];
+    while (content.size() < MaxCommentFileBytes) {
+        const size_t want = std::min(sizeof chunk, MaxCommentFileBytes - content.size());
+        const size_t got = std::fread(chunk, 1, want, f);
+        content.append(chunk, got);
+        if (got < want) break;
+    }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) return ReadResult::Failed;
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        std::string line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return ReadResult::Ok;
+    return failed ? ReadResult::Failed : ReadResult::Ok;
 }
 
+// Hands out one line at a time (without its LF or CR LF); an empty rest
+// gives empty lines.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : rest_(text) {}
+    bool AtEnd() const { return rest_.empty(); }
+    std::string_view Next() {
+        const size_t end = rest_.find('\n');
+        std::string_view line = rest_.substr(0, end);
+        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+
+private:
+    std::string_view rest_;
+};
+
 } // namespace
+
+void ParseFolderComments(std::string_view names, std::string_view texts,
+                         std::unordered_map<std::string, std::string>& comments) {
+    comments.clear();
+    // Both files are walked in step, so no per-line copies pile up.
+    LineReader nameLines(names), textLines(texts);
+    while (!nameLines.AtEnd()) {
+        const std::string_view name = nameLines.Next();
+        const std::string_view text = textLines.Next();
+        if (!name.empty()) comments.emplace(std::string(name), std::string(text));
+    }
+}
 
 bool ReadFolderComments(const std::string& folder,
                         std::unordered_map<std::string, std::string>& comments) {
     comments.clear();
     std::string base = folder;
     if (!base.empty() && base.back() != '/') base += '/';
-    std::vector<std::string> names, texts;
-    const ReadResult list = ReadLines(base + CommentNamesFile, names);
+    std::string names, texts;
+    const ReadResult list = ReadContent(base + CommentNamesFile, names);
     if (list == ReadResult::Missing) return true;
-    if (list == ReadResult::Failed || ReadLines(base + CommentTextsFile, texts) != ReadResult::Ok)
+    if (list == ReadResult::Failed || ReadContent(base + CommentTextsFile, texts) != ReadResult::Ok)
         return false;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!names[i].empty())
-            comments.emplace(names[i], i < texts.size() ? texts[i] : std::string());
+    ParseFolderComments(names, texts, comments);
     return true;
 }
 

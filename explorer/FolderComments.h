@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace lumora {
@@ -17,5 +18,9 @@ inline constexpr const char* CommentTextsFile = "FILETEXT.CMX";
 // its first comment. Each file is read to at most 16 MB.
 bool ReadFolderComments(const std::string& folder,
                         std::unordered_map<std::string, std::string>& comments);
+
+// The same pairing over the two files' contents.
+void ParseFolderComments(std::string_view names, std::string_view texts,
+                         std::unordered_map<std::string, std::string>& comments);
 
 } // namespace lumora

@@ -131,16 +131,27 @@ template <int Bpp> void ShrinkRows(const TShrinkJob& job, int y0, int y1, uint16
     }
 }
 
-} // namespace
-
-bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int threads) {
+bool Acceptable(const TDibGraphic& source, const TPixelTarget& target) {
     if (source.Empty() || source.ImageFormat() != ifRGB24) return false;
     const int tw = target.Width, th = target.Height;
     if (!target.Bits || tw < 1 || th < 1 || tw > source.Width() || th > source.Height())
         return false;
-    if ((target.BytesPerPixel != 3 && target.BytesPerPixel != 4) ||
-        target.Stride < ptrdiff_t(tw) * target.BytesPerPixel)
-        return false;
+    return (target.BytesPerPixel == 3 || target.BytesPerPixel == 4) &&
+           target.Stride >= ptrdiff_t(tw) * target.BytesPerPixel;
+}
+
+void Shrink(const TShrinkJob& job, int y0, int y1, uint16_t* acc) {
+    if (job.target.BytesPerPixel == 4)
+        ShrinkRows<4>(job, y0, y1, acc);
+    else
+        ShrinkRows<3>(job, y0, y1, acc);
+}
+
+} // namespace
+
+bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int threads) {
+    if (!Acceptable(source, target)) return false;
+    const int tw = target.Width, th = target.Height;
     const TAxisBlocks cols = MakeBlocks(source.Width(), tw);
     const TAxisBlocks rows = MakeBlocks(source.Height(), th);
     const TShrinkJob job{source, target, cols, rows};
@@ -153,10 +164,7 @@ bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int thread
         acc.resize(accLength + 4); // Lanes reads one column past the last
     auto run = [&](int part) {
         const int y0 = int(int64_t(th) * part / parts), y1 = int(int64_t(th) * (part + 1) / parts);
-        if (target.BytesPerPixel == 4)
-            ShrinkRows<4>(job, y0, y1, accs[size_t(part)].data());
-        else
-            ShrinkRows<3>(job, y0, y1, accs[size_t(part)].data());
+        Shrink(job, y0, y1, accs[size_t(part)].data());
     };
     std::vector<std::thread> helpers;
     for (int part = 1; part < parts; ++part) {
@@ -170,6 +178,33 @@ bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int thread
     run(0);
     for (std::thread& t : helpers)
         t.join();
+    return true;
+}
+
+bool BoxShrinkFollowing(const TDibGraphic& source, const TPixelTarget& target,
+                        TRowProgress& progress) {
+    if (!Acceptable(source, target)) return false;
+    const int th = target.Height;
+    const TAxisBlocks cols = MakeBlocks(source.Width(), target.Width);
+    const TAxisBlocks rows = MakeBlocks(source.Height(), th);
+    const TShrinkJob job{source, target, cols, rows};
+    std::vector<uint16_t> acc(size_t(source.Width()) * 3 + 4);
+    // The picture rows target row t needs: up to its block's last sample.
+    auto needed = [&rows](int t) {
+        return rows.samples[size_t(rows.first[size_t(t)] + rows.count[size_t(t)] - 1)] + 1;
+    };
+    // A few target rows per wait: fewer wake-ups for the writer to pay for.
+    constexpr int Batch = 8;
+    for (int t = 0; t < th;) {
+        const int last = std::min(t + Batch, th) - 1;
+        int ready = progress.WaitFor(needed(last));
+        if (ready < 0) return false;
+        int end = t;
+        while (end <= last && needed(end) <= ready)
+            ++end;
+        Shrink(job, t, end, acc.data());
+        t = end;
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "image/RowProgress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,13 @@ inline constexpr int MaxBlockSamples = 16;
 // non-empty 24-bit picture at least as wide and as high as target and
 // target is a valid buffer.
 bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int threads = 1);
+
+// The same, made row by row beside a writer that is still filling source:
+// each target row is made as soon as progress says the picture rows under
+// it are final. Returns false when BoxShrink would, or when the writer
+// abandoned the picture (target is then partly written).
+bool BoxShrinkFollowing(const TDibGraphic& source, const TPixelTarget& target,
+                        TRowProgress& progress);
 
 // The threads a view uses for BoxShrink: reducing a large picture is bound by
 // how fast its rows are read, and a few cores read them faster than one.

@@ -41,6 +41,16 @@ public:
     virtual bool IsPlaying() = 0;
     // Stops and hides the media player.
     virtual void Stop() = 0;
+    // The media player plays what it opened again and again (the viewer's
+    // "Auto Play + Loop"); shows never loop. Set before Play.
+    virtual void SetLooping(bool looping) = 0;
+    // Moves the video shown to rect.
+    virtual void Place(const MediaRect& rect) = 0;
+    // Holds or goes on with what plays.
+    virtual void SetPaused(bool paused) = 0;
+    // Why the last PlaySound or Open failed, in words for the user ("" when
+    // nothing is known).
+    virtual std::string LastError() const { return {}; }
 
     // Whether an audio CD drive is there at all.
     virtual bool CdAvailable() = 0;
@@ -58,6 +68,10 @@ public:
     void Play(const MediaRect&) override {}
     bool IsPlaying() override { return false; }
     void Stop() override {}
+    void SetLooping(bool) override {}
+    void Place(const MediaRect&) override {}
+    void SetPaused(bool) override {}
+    std::string LastError() const override { return "This build plays no sound or video."; }
     bool CdAvailable() override { return false; }
     bool PlayCdTrack(int) override { return false; }
     void StopCd() override {}

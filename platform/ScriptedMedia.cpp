@@ -35,7 +35,22 @@ void ScriptedMedia::Play(const MediaRect& rect) {
 }
 
 bool ScriptedMedia::IsPlaying() {
-    return playEnd_ >= 0 && now_() < playEnd_;
+    return playEnd_ >= 0 && (looping_ || now_() < playEnd_);
+}
+
+void ScriptedMedia::SetLooping(bool looping) {
+    if (looping) calls_.push_back("loop");
+    looping_ = looping;
+}
+
+void ScriptedMedia::Place(const MediaRect& rect) {
+    rect_ = rect;
+    calls_.push_back("place " + std::to_string(rect.left) + "," + std::to_string(rect.top) + " " +
+                     std::to_string(rect.width) + "x" + std::to_string(rect.height));
+}
+
+void ScriptedMedia::SetPaused(bool paused) {
+    if (playEnd_ >= 0) calls_.push_back(paused ? "pause" : "resume");
 }
 
 void ScriptedMedia::Stop() {

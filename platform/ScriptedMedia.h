@@ -32,11 +32,16 @@ public:
     void Play(const MediaRect& rect) override;
     bool IsPlaying() override;
     void Stop() override;
+    void SetLooping(bool looping) override;
+    void SetPaused(bool paused) override;
+    void Place(const MediaRect& rect) override;
+    std::string LastError() const override { return "No such clip."; }
     bool CdAvailable() override { return cdDrive_; }
     bool PlayCdTrack(int track) override;
     void StopCd() override;
 
-    // "sound a.wav", "open v.avi", "play 10,20 640x480", "stop", "cd 3", ...
+    // "sound a.wav", "open v.avi", "play 10,20 640x480", "loop", "pause",
+    // "resume", "stop", "cd 3", ...
     const std::vector<std::string>& Calls() const { return calls_; }
     bool SoundPlaying() const { return !sound_.empty(); }
     const MediaRect& LastRect() const { return rect_; }
@@ -48,6 +53,7 @@ private:
     std::string sound_;
     std::string opened_;
     int64_t playEnd_ = -1;
+    bool looping_ = false;
     MediaRect rect_{};
     bool cdDrive_ = false;
 };

@@ -77,6 +77,9 @@ constexpr TagName ExifDirectoryNames[] = {
 constexpr uint16_t ExifOffsetTag = 34665;
 constexpr size_t MaxTextLength = 32761;
 constexpr size_t MaxCommentLength = 32766;
+// Many entries may point at the same long text; the listing stops growing
+// here so a small block cannot expand into gigabytes of lines.
+constexpr size_t MaxListedBytes = 1 << 20;
 // Metadata sits in front of the image data; this is far beyond any layout.
 constexpr std::streamsize MaxReadBytes = 64 << 20;
 
@@ -120,7 +123,7 @@ public:
     bool Directory(size_t at, bool first, std::vector<std::string>& lines, bool& followed) {
         uint32_t count = 0;
         if (!U16(at, count)) return false;
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count && !full_; ++i) {
             const size_t entry = at + 2 + size_t(i) * 12;
             uint32_t tag = 0, type = 0, n = 0, value = 0;
             if (!U16(entry, tag) || !U16(entry + 2, type) || !U32(entry + 4, n) ||
@@ -139,7 +142,13 @@ public:
             if (!Value(uint16_t(type), n, entry + 8, value, shown)) return false;
             const std::string name = first ? NameOf(FirstDirectoryNames, uint16_t(tag))
                                            : NameOf(ExifDirectoryNames, uint16_t(tag));
-            lines.push_back(name + " = " + shown);
+            std::string line = name + " = " + shown;
+            if (line.size() > MaxListedBytes - listed_) {
+                full_ = true;
+                break;
+            }
+            listed_ += line.size();
+            lines.push_back(std::move(line));
         }
         return true;
     }
@@ -217,6 +226,8 @@ private:
     const std::vector<uint8_t>& d_;
     size_t tiff_;
     bool big_;
+    size_t listed_ = 0;
+    bool full_ = false;
 };
 
 bool Matches(const std::vector<uint8_t>& d, size_t at, const char* text, size_t length) {

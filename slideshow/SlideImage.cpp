@@ -58,20 +58,7 @@ SlidePlan PlanSlideImage(ViewSize picture, const SlideLook& look, ViewSize clien
     picture = {std::max(1, picture.Width), std::max(1, picture.Height)};
     client = {std::max(1, client.Width), std::max(1, client.Height)};
     plan.shown = picture;
-    switch (look.aspect) {
-    case 1:
-        plan.shown.Width = int(int64_t(picture.Height) * 4 / 3);
-        break;
-    case 2:
-        plan.shown.Width = int(int64_t(picture.Height) * 7 / 3);
-        break;
-    case 3:
-        plan.shown.Width = int(int64_t(picture.Height) * 16 / 9);
-        break;
-    default:
-        break;
-    }
-    plan.shown.Width = std::max(1, plan.shown.Width);
+    plan.shown.Width = std::max(1, AspectWidth(look.aspect, picture.Width, picture.Height));
 
     plan.scaled = plan.shown;
     const bool panel = look.script && look.panelW > 0 && look.panelH > 0 &&

@@ -3,6 +3,7 @@
 // goes on the screen; and where videos, text panes and captions go.
 #pragma once
 
+#include "editing/Geometry.h"
 #include "image/DibGraphic.h"
 #include "image/ImageOps.h"
 #include "platform/Media.h"
@@ -23,8 +24,8 @@ struct SlideLook {
     int posY = -1;
     int panelW = 0; // 0: no panel
     int panelH = 0;
-    int aspect = 0;          // 0 as stored, 1 4:3, 2 7:3, 3 16:9 (width from height)
-    uint32_t background = 0; // MakeColor layout: the corners of a rotation
+    TAspectMode aspect = TAspectMode::Monitor; // the width from the height
+    uint32_t background = 0;                   // MakeColor layout: the corners of a rotation
 };
 
 // The sizes a picture goes through.

@@ -445,7 +445,8 @@ TSlideshowPlayer::Step TSlideshowPlayer::PlayMedia(const std::string& path,
                                                    const DecodedSlide* slide) {
     const auto size = services_.media.Open(path);
     if (!size) {
-        stopReason_ = "The media file could not be played.";
+        const std::string why = services_.media.LastError();
+        stopReason_ = "The media file could not be played." + (why.empty() ? "" : "\n" + why);
         return Step::Stop;
     }
     const bool video = size->IsVideo();

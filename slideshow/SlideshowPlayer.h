@@ -90,17 +90,17 @@ public:
 
 // The viewer options a show follows.
 struct ShowOptions {
-    bool alwaysFullScreen = true;     // "Always &Full screen"
-    bool autoSizeVideo = true;        // "Auto &Size video"
-    bool jukebox = false;             // "SSQ &Jukebox"
-    int64_t slideWaitMs = 500;        // list shows
-    int textPosition = 0;             // "Te&xt position": 0 Auto, 1 Top, 2 Bottom
-    int effectSpeed = 1;              // "Effects &speed" 0..3
-    int aspect = 0;                   // 0 as stored, 1 4:3, 2 7:3, 3 16:9
-    int listGamma = 100;              // the viewer's gamma ×100 (list shows)
-    uint32_t viewerBackground = 0;    // MakeColor layout
-    uint32_t windowColour = 0xFFFFFF; // the caption band (MakeColor layout)
-    uint32_t captionTextColour = 0;   // MakeColor layout
+    bool alwaysFullScreen = true;              // "Always &Full screen"
+    bool autoSizeVideo = true;                 // "Auto &Size video"
+    bool jukebox = false;                      // "SSQ &Jukebox"
+    int64_t slideWaitMs = 500;                 // list shows
+    int textPosition = 0;                      // "Te&xt position": 0 Auto, 1 Top, 2 Bottom
+    int effectSpeed = 1;                       // "Effects &speed" 0..3
+    TAspectMode aspect = TAspectMode::Monitor; // the viewer's (Image > Aspect)
+    int listGamma = 100;                       // the viewer's gamma ×100 (list shows)
+    uint32_t viewerBackground = 0;             // MakeColor layout
+    uint32_t windowColour = 0xFFFFFF;          // the caption band (MakeColor layout)
+    uint32_t captionTextColour = 0;            // MakeColor layout
     // The program was started to play a script: full screen, and it closes
     // when the show ends.
     bool startedForScript = false;

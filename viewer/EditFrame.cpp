@@ -187,10 +187,13 @@ bool TEditFrame::RunFramed(const TEditCommand& command) {
             return false;
         if (answer == Button::Ignore) confirmations_.Dismiss(PaletteWarningId);
     }
-    // 2. The undo copy; without it nothing is changed.
+    // 2. The undo copy; without it nothing is changed. A command that writes
+    // its result into a second raster keeps the picture's own as the copy.
+    const bool handOver = !playback && (steps & esUndoCopy) && !(steps & esCancelKeeps) &&
+                          TEditSession::WritesInto(command) && doc.Image().ImageFormat() == ifRGB24;
     bool backedUp = false;
     if (steps & esUndoCopy) {
-        if (!viewer_.AutoBackUp()) return false;
+        if (!viewer_.AutoBackUp(handOver)) return false;
         backedUp = !playback;
     }
     // Back to the picture before the command.
@@ -230,11 +233,28 @@ bool TEditFrame::RunFramed(const TEditCommand& command) {
     }
     // 5. The operation, under the busy text and the hourglass.
     TEditOutcome out;
+    bool handedOver = false, viewCopyMade = false;
     {
         platform::BusyCursor busy(c.cursor);
         if (command.BusyText[0]) doc.MessagePanel = command.BusyText;
         try {
-            out = session_.Apply(command, doc.Image());
+            TUndo& undo = viewer_.Undo();
+            if (undo.HandOverPending()) {
+                const TDibGraphic* before = undo.HandOver();
+                if (!before) return false; // no raster to be had: said, and nothing changed
+                handedOver = true;
+                // The fitted view's copy is made beside the operation, from
+                // the rows it has finished, on another core.
+                const ViewSize shown = viewer_.Geometry().Current().Display;
+                TRowProgress progress;
+                TViewCopyFollower follower(doc.Image(), shown.Width, shown.Height, doc.ViewCopy,
+                                           progress);
+                out = session_.Apply(command, *before, doc.Image(), &progress);
+                progress.Done(doc.Image().Height());
+                viewCopyMade = follower.Finish();
+            } else {
+                out = session_.Apply(command, doc.Image());
+            }
         } catch (const std::exception& e) {
             restore();
             doc.MessagePanel = "Error.";
@@ -244,6 +264,10 @@ bool TEditFrame::RunFramed(const TEditCommand& command) {
     }
     if (out.Changed) {
         PictureChanged();
+        if (viewCopyMade) doc.ViewCopy.Version = doc.ImageVersion;
+    } else if (handedOver) {
+        // Another raster holds the picture now, whatever the command said.
+        ++doc.ImageVersion;
     } else if (command.Op == TEditOp::Enrich || command.Op == TEditOp::DeLace) {
         // The resampling refused the picture: back to where the command started.
         restore();

@@ -518,6 +518,7 @@ bool TGeometryCommands::ReplaceHls(bool background) {
 
 bool TGeometryCommands::Aspect(TAspectMode mode) {
     platform::Prompts& prompts = viewer_.Context().prompts;
+    TAspectMode& aspect_ = viewer_.Context().state.aspectMode;
     if (viewer_.Document().PageCount > 1 && mode != TAspectMode::Monitor) {
         prompts.Warning(MultipageAspectText);
         aspect_ = TAspectMode::Monitor;

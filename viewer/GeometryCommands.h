@@ -86,7 +86,7 @@ public:
     bool HalfJpeg();
 
     // ---- state ----
-    TAspectMode AspectMode() const { return aspect_; }
+    TAspectMode AspectMode() const { return viewer_.Context().state.aspectMode; }
     const TTextMarkStyle& TextMarkStyle() const { return style_; }
     const std::string& TextMarkText() const { return markText_; }
     int BorderTagValue() const { return borderTag_; }
@@ -121,7 +121,6 @@ private:
     int shadowTag_ = 100;
     int midtoneTag_ = 150;
     int contrastTag_ = 150;
-    TAspectMode aspect_ = TAspectMode::Monitor;
     platform::IgnorableConfirmation confirmations_;
     std::string lastError_;
 };

@@ -20,7 +20,7 @@ struct HeadlessViewer {
     TViewerDocument doc;
     ProgramSettings settings{24};
     LumoraImagingLibrary library;
-    PendingViewerServices services{prompts};
+    RecordingViewerServices services;
     platform::HeadlessCursor cursor;
     ViewerContext context{doc, settings, prompts, library, services, cursor};
 

@@ -35,7 +35,32 @@ std::string Absolute(const std::string& path) {
     return folder + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
 }
 
+std::string JoinedParameters(const std::vector<std::string>& parameters) {
+    std::string path;
+    for (const std::string& p : parameters) {
+        if (!path.empty()) path += ' ';
+        path += p;
+    }
+    return path;
+}
+
 } // namespace
+
+std::string CommandLineFile(const std::vector<std::string>& parameters) {
+    const std::string path = JoinedParameters(parameters);
+    return !path.empty() && IsExistingFile(path) ? Absolute(path) : std::string();
+}
+
+bool ReadAheadCommandLine(TReadAhead& readAhead, const std::vector<std::string>& parameters,
+                          const ProgramSettings& settings, platform::SettingsStore& store) {
+    const std::string path = CommandLineFile(parameters);
+    if (path.empty() || IsJpegName(path)) return false;
+    // The live settings say what goes behind transparent pixels and how
+    // large a picture may be decoded.
+    ProgramSettings live = settings;
+    live.ApplyViewerSettings(store, true);
+    return readAhead.Start(path, PictureBackground(live.Viewer.BackColor));
+}
 
 void TProgramStart::TakeCommandLine(const std::vector<std::string>& parameters) {
     TViewerDocument& doc = c_.doc;
@@ -45,16 +70,11 @@ void TProgramStart::TakeCommandLine(const std::vector<std::string>& parameters) 
     doc.PreviousFile = std::string(TViewerDocument::NoFile);
     doc.SetCurrentFile("");
     if (parameters.empty()) return;
-    std::string path;
-    for (const std::string& p : parameters) {
-        if (!path.empty()) path += ' ';
-        path += p;
-    }
-    if (!IsExistingFile(path)) {
-        unusableFile_ = Absolute(path);
+    const std::string path = CommandLineFile(parameters);
+    if (path.empty()) {
+        unusableFile_ = Absolute(JoinedParameters(parameters));
         return;
     }
-    path = Absolute(path);
     doc.SetCurrentFile(path);
     doc.PreviousFile = path;
     fileGiven_ = true;
@@ -93,12 +113,20 @@ void TProgramStart::FormActivate() {
         if ((!c_.settings.ViewerRecordExisted() || !c_.settings.ExplorerRecordExisted()) &&
             tileWindows)
             tileWindows();
+        EndStartup();
         return;
     }
-    if (openAtActivation_) return;
+    if (openAtActivation_) {
+        EndStartup();
+        return;
+    }
     const std::string path = doc.CurrentFile;
     const bool script = UpperCase(ExtractFileExt(path)) == ".SSQ";
-    if (script) scriptToRun_ = path;
+    if (script) {
+        scriptToRun_ = path;
+        // The show plays in a window of its own, later.
+        EndStartup();
+    }
     scheduler_.StartTimer(script ? ScriptStartWaitMs + DeferredOpenMs : DeferredOpenMs, false,
                           [this, path, script] {
                               if (script) {
@@ -112,8 +140,15 @@ void TProgramStart::FormActivate() {
                                       openCurrentFile();
                                   else
                                       open_.BtnOpenEx();
+                                  EndStartup();
                               }
                           });
+}
+
+void TProgramStart::EndStartup() {
+    if (startupEnded_) return;
+    startupEnded_ = true;
+    if (startupDone) startupDone();
 }
 
 CloseDecision TProgramStart::FormCloseQuery(const CloseQuery& query) {

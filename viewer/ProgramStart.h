@@ -28,6 +28,17 @@ inline constexpr int ScriptStartWaitMs = 333;
 bool StartProgram(ProgramSettings& settings, platform::SettingsStore& store,
                   const platform::RunningMarker& marker);
 
+// The file the command line names: every parameter joined with single blanks,
+// made absolute; empty when that is no regular file.
+std::string CommandLineFile(const std::vector<std::string>& parameters);
+
+// Program start, before the toolkit and any window: starts decoding the
+// command line's picture on a second thread when the viewer will decode it
+// at full size, with the viewer settings the window will use. settings:
+// the records read by StartProgram. Returns whether a decode is under way.
+bool ReadAheadCommandLine(TReadAhead& readAhead, const std::vector<std::string>& parameters,
+                          const ProgramSettings& settings, platform::SettingsStore& store);
+
 // What closing the viewer window leads to.
 enum class CloseDecision {
     Close,               // the program ends
@@ -76,8 +87,14 @@ public:
     // object routes them through its own commands.
     std::function<void()> openCurrentFile{};
     std::function<void(const std::string& path)> dragOpen{};
+    // Called once, when the start-up has opened what the command line asked
+    // for (or found nothing to open): the window may add what can wait.
+    std::function<void()> startupDone{};
+    bool StartupIsDone() const { return startupEnded_; }
 
 private:
+    void EndStartup();
+
     ViewerContext& c_;
     TOpenRoute& open_;
     TUndo& undo_;
@@ -86,6 +103,7 @@ private:
     bool fileGiven_ = false;
     bool openAtActivation_ = false;
     bool activated_ = false;
+    bool startupEnded_ = false;
     std::string scriptToRun_;
     std::string unusableFile_;
 };

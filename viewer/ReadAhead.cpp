@@ -63,10 +63,16 @@ void TReadAhead::Drop() {
 }
 
 bool TReadAhead::Start(const std::string& path, uint32_t background) {
-    Drop();
     const ReadAheadKind kind = KindOf(path);
     FileId id;
-    if (kind == ReadAheadKind::None || !Identify(path, id)) return false;
+    const bool known = kind != ReadAheadKind::None && Identify(path, id);
+    // The same decode already under way (started before the window existed)
+    // carries on.
+    if (known && Pending() && id == file_ && kind == kind_ &&
+        (kind != ReadAheadKind::Png || background == background_))
+        return true;
+    Drop();
+    if (!known) return false;
     file_ = id;
     kind_ = kind;
     background_ = background;

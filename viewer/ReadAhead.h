@@ -28,8 +28,9 @@ public:
     static ReadAheadKind KindOf(const std::string& path);
 
     // Starts decoding path (a regular file) on a second thread; background
-    // goes behind transparent PNG pixels. Replaces any read-ahead not taken.
-    // Returns whether a decode was started.
+    // goes behind transparent PNG pixels. Replaces any read-ahead not taken,
+    // except one of this same file and decode, which carries on. Returns
+    // whether a decode is under way.
     bool Start(const std::string& path, uint32_t background);
 
     // The picture of a read-ahead of this same file (same file, size and

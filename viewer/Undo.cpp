@@ -161,6 +161,8 @@ TUndo::~TUndo() {
 
 void TUndo::Clear() {
     backupStream_.Clear();
+    backupRaster_.reset();
+    handOverPending_ = false;
     backupIsBmp_ = false;
     backupPalette_.reset();
     context_.state.undoEnabled = false;
@@ -186,7 +188,7 @@ bool TUndo::MemoryRunningLow() {
     return false;
 }
 
-bool TUndo::AutoBackUp() {
+bool TUndo::AutoBackUp(bool handOver) {
     ViewerContext& c = context_;
     // A slideshow or batch run edits without a backup and leaves the last one as it was.
     if (c.state.suppressRecording) {
@@ -196,6 +198,7 @@ bool TUndo::AutoBackUp() {
     backupPalette_.reset();
     backupStream_.Data().clear(); // the memory stays for the new backup
     backupIsBmp_ = false;
+    handOverPending_ = false;
     platform::BusyCursor busy(c.cursor);
     c.doc.MessagePanel = "Creating backup...";
     c.state.undoEnabled = false;
@@ -216,6 +219,16 @@ bool TUndo::AutoBackUp() {
                 c.doc.ImageDepth = 24;
                 backupDepth_ = 24;
             }
+            if (handOver && backupDepth_ == 24 && image.ImageFormat() == ifRGB24) {
+                // The last handed-over raster waits to be filled again; no
+                // copy is held besides it.
+                backupStream_.Clear();
+                handOverPending_ = true;
+                c.state.undoEnabled = true;
+                c.doc.StatusReady();
+                return true;
+            }
+            backupRaster_.reset();
             WriteBmpImage(image, backupStream_);
             backupIsBmp_ = true;
             if (image.BitCount() <= 8) backupPalette_ = image.Palette();
@@ -235,10 +248,47 @@ bool TUndo::AutoBackUp() {
     return true;
 }
 
+const TDibGraphic* TUndo::HandOver() {
+    if (!handOverPending_) return nullptr;
+    handOverPending_ = false;
+    TDibGraphic& image = context_.doc.Image();
+    try {
+        TDibGraphic fresh;
+        const bool fits =
+            backupRaster_ && !backupRaster_->Empty() && backupRaster_->ImageFormat() == ifRGB24 &&
+            backupRaster_->Width() == image.Width() && backupRaster_->Height() == image.Height();
+        if (fits) {
+            fresh.TakeImage(*backupRaster_);
+        } else {
+            backupRaster_.reset();
+            fresh.NewImage(image.Width(), image.Height(), ifRGB24);
+        }
+        fresh.SetPelsPerMeter(image.InfoHeader().biXPelsPerMeter,
+                              image.InfoHeader().biYPelsPerMeter);
+        fresh.SetFrameDelay(image.FrameDelay());
+        // Row padding, which no edit writes, is zero as in every raster.
+        const size_t rowBytes = size_t(image.Width()) * 3, stride = size_t(image.Stride());
+        if (stride > rowBytes)
+            for (int y = 0; y < fresh.Height(); ++y)
+                std::memset(fresh.ScanLine(y) + rowBytes, 0, stride - rowBytes);
+        if (!backupRaster_) backupRaster_ = std::make_unique<TDibGraphic>();
+        backupRaster_->TakeImage(image);
+        image.TakeImage(fresh);
+    } catch (const std::exception&) {
+        backupRaster_.reset();
+        lastCopyError_.clear();
+        FailurePath();
+        return nullptr;
+    }
+    return backupRaster_.get();
+}
+
 void TUndo::FailurePath() {
     ViewerContext& c = context_;
     undoBitmap_.reset();
     backupStream_.Clear();
+    backupRaster_.reset();
+    handOverPending_ = false;
     backupIsBmp_ = false;
     c.doc.LibraryHandle = 0;
     c.state.undoEnabled = false;
@@ -256,11 +306,22 @@ bool TUndo::mnuUndoClick() {
     ViewerContext& c = context_;
     if (!c.state.undoEnabled) return false;
     c.state.handTool = true;
+    if (handOverPending_) {
+        // The edit never started: the picture is the one before it.
+        handOverPending_ = false;
+        backupRaster_.reset();
+        c.state.undoEnabled = false;
+        c.doc.StatusReady();
+        return true;
+    }
     c.doc.MessagePanel = "Loading backup...";
     backupStream_.SetPosition(0);
     bool failed = false;
     try {
-        if (IsBmpDepth(backupDepth_)) {
+        if (backupRaster_ && !backupRaster_->Empty()) {
+            // The handed-over raster is the picture before.
+            c.doc.Image().TakeImage(*backupRaster_);
+        } else if (IsBmpDepth(backupDepth_)) {
             if (backupIsBmp_) {
                 // The backup is read over the viewer image where the raster fits.
                 ReadBmpImage(backupStream_, c.doc.Image());
@@ -285,6 +346,7 @@ bool TUndo::mnuUndoClick() {
         failed = true;
     }
     backupStream_.Clear();
+    backupRaster_.reset();
     backupIsBmp_ = false;
     c.doc.ImageWidth = c.doc.Image().Width();
     c.doc.ImageHeight = c.doc.Image().Height();

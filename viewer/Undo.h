@@ -4,7 +4,10 @@
 //
 // The backup is a file image in memory: a BMP for 8 bits and more (the pixel
 // rows straight behind the headers, so one copy of the bits), a PCX for 1 and
-// 4 bits.
+// 4 bits. An edit that writes its result into a second raster needs no copy
+// at all: the picture's own true-colour raster is handed over as the backup
+// and the picture gets a fresh one (the last such backup's memory, when it
+// fits) for the edit to fill.
 #pragma once
 
 #include "common/ExitCleanup.h"
@@ -53,8 +56,18 @@ public:
     explicit TUndo(ViewerContext& context);
     ~TUndo();
 
-    // Before every edit: false means the edit must not run.
-    bool AutoBackUp();
+    // Before every edit: false means the edit must not run. With handOver,
+    // a true-colour picture is not copied: the checks and messages are the
+    // same, and HandOver then keeps the picture's raster as the backup.
+    bool AutoBackUp(bool handOver = false);
+    // Whether AutoBackUp(true) left the backup to HandOver.
+    bool HandOverPending() const { return handOverPending_; }
+    // The picture's raster becomes the backup and the picture gets a raster
+    // of the same size and format whose pixels the edit must all write.
+    // Returns the backup, or nullptr when nothing was pending or no raster
+    // could be had (then the picture is as it was, the backup-failed
+    // message was shown and Undo is off).
+    const TDibGraphic* HandOver();
     // The "&Undo" command; returns whether the picture was restored.
     bool mnuUndoClick();
     // The allocation test before a backup; true when memory is short.
@@ -101,6 +114,9 @@ private:
     ViewerContext& context_;
     TMemoryStream backupStream_;
     bool backupIsBmp_ = false;
+    // The handed-over raster (the backup when it holds a picture).
+    std::unique_ptr<TDibGraphic> backupRaster_;
+    bool handOverPending_ = false;
     int16_t backupDepth_ = 0;
     std::optional<TPalette> backupPalette_;
     std::unique_ptr<TDibGraphic> undoBitmap_;

@@ -6,12 +6,13 @@
 namespace lumora {
 
 TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
-    : in_(services), settings_(settings), pending_(services.prompts),
-      context_{doc_,  settings,        services.prompts, services.library,
-               *this, services.cursor, services.display},
+    : in_(services),
+      settings_(settings), context_{doc_,  settings,        services.prompts, services.library,
+                                    *this, services.cursor, services.display},
       bookmarks_(*this, services.prompts, services.chooser), geometry_(settings.Viewer.FitToWindow),
       undo_(context_), open_(context_), save_(context_, confirmations_),
       start_(context_, open_, undo_, services.scheduler, services.marker) {
+    if (services.readAhead) context_.readAhead = services.readAhead;
     bookmarks_.SetCursor(&services.cursor);
     context_.clearUndo = [this] { undo_.Clear(); };
     context_.state.startingUp = true;
@@ -20,8 +21,10 @@ TViewer::TViewer(const ViewerServicesIn& services, ProgramSettings& settings)
 }
 
 void TViewer::FormCreate(const std::vector<std::string>& parameters) {
+    // The live settings first: the command line's picture is examined and
+    // read ahead with them.
+    restoreRect_ = settings_.ApplyViewerSettings(in_.store, !CommandLineFile(parameters).empty());
     start_.TakeCommandLine(parameters);
-    restoreRect_ = settings_.ApplyViewerSettings(in_.store, start_.FileGiven());
     geometry_.SetFitToWindow(settings_.Viewer.FitToWindow);
     doc_.UpdateCaption();
 }
@@ -33,6 +36,11 @@ void TViewer::DragOpen(const std::string& path) {
 
 bool TViewer::AfterOpen(bool opened) {
     if (!opened) return false;
+    // A picture took the place of a video or a text: those stop.
+    if (doc_.ImageVersion != shownImage_) {
+        shownImage_ = doc_.ImageVersion;
+        Close();
+    }
     failedScale_ = 0;
     geometry_.ResetAfterOpen();
     doc_.ZoomPanel = geometry_.ZoomPanelText();

@@ -35,6 +35,9 @@ struct ViewerServicesIn {
     platform::RunningMarker& marker;
     ImagingLibrary& library;
     DisplayInfo display{};
+    // A read-ahead started before the window (ReadAheadCommandLine); none:
+    // the viewer starts its own.
+    std::shared_ptr<TReadAhead> readAhead{};
 };
 
 class TViewer : private BookmarkHost, private ViewerServices {
@@ -73,7 +76,7 @@ public:
         return open_.CloseNow(control);
     }
     // Before every editing command; false: the command must not run.
-    bool AutoBackUp() { return undo_.AutoBackUp(); }
+    bool AutoBackUp(bool handOver = false) { return undo_.AutoBackUp(handOver); }
     bool mnuUndoClick();
     void mnuMemoryClick(bool fromExplorer = false) {
         undo_.mnuMemoryClick(fromExplorer, int(bookmarks_.Count()));
@@ -119,10 +122,14 @@ public:
     int NeededJpegScale() const;
     // Keys that First, Last and Delete hand to the path box while it has the focus.
     std::function<void(PathBoxKey)> sendKeyToPathBox{};
-    // The slideshow player: plays a script, plays the bookmark list. Unset,
-    // the viewer says the player is not available.
+    // The slideshow player: plays a script, plays the bookmark list. Unset
+    // (a viewer without windows), scripts are only recorded.
     std::function<void(const std::string& path)> playScript{};
     std::function<void()> runSlideshow{};
+    // The views of audio, video, text and vector files. Unset, those files
+    // are only recorded (Unhooked()).
+    void SetFileViews(FileViews* views) { views_ = views; }
+    const RecordingViewerServices& Unhooked() const { return unhooked_; }
 
     // ---- parts ----
     TViewerDocument& Document() { return doc_; }
@@ -165,14 +172,16 @@ private:
     }
 
     // ViewerServices
-    bool PlayMedia(const std::string& path) override { return pending_.PlayMedia(path); }
-    void ShowText(const std::string& path) override { pending_.ShowText(path); }
-    void DrawVector(const std::string& path) override { pending_.DrawVector(path); }
+    FileViews& Views() { return views_ ? *views_ : unhooked_; }
+    bool PlayMedia(const std::string& path) override { return Views().PlayMedia(path); }
+    void ShowText(const std::string& path) override { Views().ShowText(path); }
+    void DrawVector(const std::string& path) override { Views().DrawVector(path); }
+    void Close() override { Views().Close(); }
     void PlayScript(const std::string& path, const std::vector<std::string>& lines) override {
         if (playScript)
             playScript(path);
         else
-            pending_.PlayScript(path, lines);
+            unhooked_.PlayScript(path, lines);
     }
     void RecordFile(const std::string& path) override;
     void AddFiles(const std::vector<std::string>& paths) override {
@@ -183,7 +192,10 @@ private:
     ViewerServicesIn in_;
     ProgramSettings& settings_;
     TViewerDocument doc_;
-    PendingViewerServices pending_;
+    RecordingViewerServices unhooked_;
+    FileViews* views_ = nullptr;
+    // The picture last shown, so that a new one closes the other views.
+    uint64_t shownImage_ = 0;
     ViewerContext context_;
     platform::IgnorableConfirmation confirmations_;
     TBookmarkList bookmarks_;

@@ -2,6 +2,7 @@
 // (open, save, undo, start and close) can be driven on its own in a test.
 #pragma once
 
+#include "editing/Geometry.h"
 #include "platform/Cursor.h"
 #include "platform/Prompts.h"
 #include "platform/TempFile.h"
@@ -39,6 +40,8 @@ struct ViewerState {
     bool albumEditing = false;
     // The view gamma ×100 (100 = 1.0).
     int viewGamma = 100;
+    // The aspect mode pictures of a slideshow are shown in (Image > Aspect).
+    TAspectMode aspectMode = TAspectMode::Monitor;
     // Before the first activation.
     bool startingUp = false;
     bool handTool = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/DibGraphic.h"
+#include "viewer/ViewCopy.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     // Counts the same, except a finer decode of the picture already shown,
     // which leaves the window and the view where they are.
     uint64_t PictureVersion = 0;
+    // The reduced copy a fitted view shows (it says which version it shows).
+    TViewCopy ViewCopy;
     // Replaces the viewer image by picture (taking it over).
     void SetImage(std::unique_ptr<TDibGraphic> picture);
     // Replaces the viewer image by another decode of the same picture.

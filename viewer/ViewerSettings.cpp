@@ -289,6 +289,11 @@ ProgramSettings::ProgramSettings(int displayBits)
     : Viewer(ViewerSettings::Defaults(displayBits)), Explorer(ExplorerSettings::Defaults()),
       displayBits_(displayBits) {}
 
+void ProgramSettings::SetDisplayBits(int displayBits) {
+    displayBits_ = displayBits;
+    Viewer = ViewerSettings::Defaults(displayBits);
+}
+
 void ProgramSettings::LoadSettings(platform::SettingsStore& store) {
     viewerExisted_ = false;
     explorerExisted_ = false;

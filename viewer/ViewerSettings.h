@@ -178,6 +178,9 @@ int32_t ComCtlLevelFromDosDateTime(uint32_t packedDateTime);
 class ProgramSettings {
 public:
     explicit ProgramSettings(int displayBits = 24);
+    // The display depth when it is known only after the records were read
+    // (before ApplyViewerSettings): the defaults follow it.
+    void SetDisplayBits(int displayBits);
 
     // Program start, before any window: reads both records (only values of
     // exactly their size count) and, with the explorer record, "ExploreDir".

@@ -7,13 +7,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 namespace lumora {
 
@@ -49,35 +52,57 @@ std::string Line(const char* name, double value) {
 
 } // namespace
 
-void StartupProbe::InstallIfRequested(TWebForm& form) {
+// Passes the first paint of a window on, once.
+class FirstPaintFilter : public QObject {
+public:
+    FirstPaintFilter(QWidget& window, std::function<void()> painted)
+        : QObject(&window), painted_(std::move(painted)) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && painted_) {
+            // Once this paint has reached the screen.
+            QTimer::singleShot(0, watched, std::exchange(painted_, nullptr));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
+StartupProbe* StartupProbe::InstallIfRequested(TWebForm& form) {
     const char* output = std::getenv("LUMORA_STARTUP_PROBE");
-    if (!output || !*output) return;
+    if (!output || !*output) return nullptr;
     const char* list = std::getenv("LUMORA_STEP_PROBE");
     auto* probe = new StartupProbe(form, output, list ? list : "");
     form.onPicturePainted = [probe] { probe->Painted(); };
+    return probe;
 }
 
 StartupProbe::StartupProbe(TWebForm& form, std::string output, std::string list)
     : form_(form), output_(std::move(output)), list_(std::move(list)) {}
+
+void StartupProbe::WatchExplorer(QWidget& explorer) {
+    new FirstPaintFilter(explorer, [this] { ExplorerPainted(); });
+}
 
 void StartupProbe::Painted() {
     if (!started_) {
         started_ = true;
         report_ += Line("startup_seconds", SinceProcessStart());
         report_ += Line("painted_at", Seconds(CLOCK_REALTIME));
-        if (list_.empty()) {
-            Finish();
+        if (explorerShown_) {
+            BothShown();
             return;
         }
-        QTimer::singleShot(0, &form_, [this] {
-            form_.Viewer().Bookmarks().Load(list_);
-            form_.Refresh();
-            steps_ = form_.Viewer().Bookmarks().Count();
-            if (steps_ < 2) {
-                Finish();
-                return;
-            }
-            QTimer::singleShot(0, &form_, [this] { NextStep(); });
+        // An explorer that is never painted (covered by the viewer) is not
+        // waited for long.
+        QTimer::singleShot(3000, &form_, [this] {
+            if (explorerShown_) return;
+            explorerShown_ = true;
+            report_ += Line("explorer_seconds", -1);
+            BothShown();
         });
         return;
     }
@@ -89,6 +114,30 @@ void StartupProbe::Painted() {
         return;
     }
     QTimer::singleShot(0, &form_, [this] { NextStep(); });
+}
+
+void StartupProbe::ExplorerPainted() {
+    if (explorerShown_) return;
+    explorerShown_ = true;
+    report_ += Line("explorer_seconds", SinceProcessStart());
+    if (started_) BothShown();
+}
+
+void StartupProbe::BothShown() {
+    if (list_.empty()) {
+        Finish();
+        return;
+    }
+    QTimer::singleShot(0, &form_, [this] {
+        form_.Viewer().Bookmarks().Load(list_);
+        form_.Refresh();
+        steps_ = form_.Viewer().Bookmarks().Count();
+        if (steps_ < 2) {
+            Finish();
+            return;
+        }
+        QTimer::singleShot(0, &form_, [this] { NextStep(); });
+    });
 }
 
 void StartupProbe::NextStep() {
@@ -106,7 +155,11 @@ void StartupProbe::Finish() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Lumora: cannot write %s: %s\n", output_.c_str(), e.what());
     }
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // Ends as the Exit command does, both windows with it.
+    QTimer::singleShot(0, &form_, [this] {
+        form_.CloseProgram();
+        QCoreApplication::quit();
+    });
 }
 
 } // namespace lumora

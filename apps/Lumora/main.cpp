@@ -1,8 +1,8 @@
-// Lumora: the settings are read before any window exists; while a script
+// Lumora: the settings are read before the toolkit starts; while a script
 // slideshow of this program runs, a new start ends at once. Otherwise the
-// viewer window opens on the file the command line names (all parameters
-// joined with blanks into one path), the explorer window opens second, and
-// the event loop runs.
+// picture the command line names (all parameters joined with blanks into one
+// path) starts decoding on a second thread, the viewer window opens on it,
+// and once it shows the picture the explorer window opens second.
 #include "ExplorerProbe.h"
 #include "StartupProbe.h"
 
@@ -11,38 +11,45 @@
 #include "platform/RunningMarker.h"
 #include "viewer/LibraryImaging.h"
 #include "viewer/ProgramStart.h"
+#include "viewer/ReadAhead.h"
 #include "viewer/ui/WebForm.h"
 
 #include <QApplication>
 #include <QScreen>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     using namespace lumora;
-    QApplication app(argc, argv);
-
-    const QScreen* screen = QGuiApplication::primaryScreen();
     platform::FileSettingsStore store;
     platform::RunningMarker marker;
-    ProgramSettings settings(screen ? screen->depth() : 24);
+    ProgramSettings settings;
     if (!StartProgram(settings, store, marker)) return 0;
+    // The toolkit takes a while to start: the picture decodes meanwhile. The
+    // toolkit's own options are still in argv here; joined with them the
+    // parameters name no file, and the viewer decodes the picture itself.
+    auto readAhead = std::make_shared<TReadAhead>();
+    ReadAheadCommandLine(*readAhead, std::vector<std::string>(argv + 1, argv + argc), settings,
+                         store);
 
+    QApplication app(argc, argv);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        settings.SetDisplayBits(screen->depth());
     QCoreApplication::setApplicationName(ApplicationTitle);
     LumoraImagingLibrary library;
     // QApplication has taken its own options out of argv; the rest is the path.
     const std::vector<std::string> parameters(argv + 1, argv + argc);
-    TWebForm form(settings, store, marker, library, parameters);
-    StartupProbe::InstallIfRequested(form);
+    TWebForm form(settings, store, marker, library, parameters, readAhead);
+    StartupProbe* probe = StartupProbe::InstallIfRequested(form);
     form.show();
 
     // The explorer hands files to the viewer: one opens there, several
-    // become its bookmark list. The start-up probe times the viewer alone.
+    // become its bookmark list. It is made once the viewer shows what it was
+    // started with, so the picture comes first.
     std::unique_ptr<TFileForm> explorer;
-    if (!std::getenv("LUMORA_STARTUP_PROBE")) {
+    form.onStartupShown = [&] {
         ViewerLink link;
         link.show = [&form] {
             form.show();
@@ -76,10 +83,14 @@ int main(int argc, char** argv) {
         files->onClosed = [&form] {
             if (!form.isVisible()) form.close();
         };
-        explorer->show();
-        ExplorerProbe::InstallIfRequested(*explorer);
         // A picture named on the command line keeps the viewer in front.
-        if (!parameters.empty()) form.raise();
-    }
+        if (probe) probe->WatchExplorer(*files);
+        files->show();
+        ExplorerProbe::InstallIfRequested(*files);
+        if (!parameters.empty() && form.isVisible()) {
+            form.raise();
+            form.activateWindow();
+        }
+    };
     return app.exec();
 }

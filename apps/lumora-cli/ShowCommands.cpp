@@ -34,6 +34,9 @@ public:
     void Play(const platform::MediaRect&) override {}
     bool IsPlaying() override { return false; }
     void Stop() override {}
+    void SetLooping(bool) override {}
+    void Place(const platform::MediaRect&) override {}
+    void SetPaused(bool) override {}
     bool CdAvailable() override { return false; }
     bool PlayCdTrack(int) override { return false; }
     void StopCd() override {}

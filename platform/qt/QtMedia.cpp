@@ -34,7 +34,8 @@ bool Readable(const std::string& path) {
     return info.isFile() && info.isReadable();
 }
 
-// Waits until player has looked at its source: loaded, or failed.
+// Waits until player has looked at its source: loaded, failed, or the time
+// is up. Returns whether it settled in time.
 bool WaitForLoad(QMediaPlayer& player) {
     auto settled = [&player] {
         const auto status = player.mediaStatus();
@@ -42,27 +43,27 @@ bool WaitForLoad(QMediaPlayer& player) {
                status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::EndOfMedia ||
                player.error() != QMediaPlayer::NoError;
     };
-    if (!settled()) {
-        QEventLoop loop;
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
-            if (settled()) loop.quit();
-        });
-        QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-        timeout.start(QtMedia::OpenTimeoutMs);
-        loop.exec();
-    }
-    return player.error() == QMediaPlayer::NoError &&
-           player.mediaStatus() != QMediaPlayer::InvalidMedia &&
-           player.mediaStatus() != QMediaPlayer::LoadingMedia &&
-           player.mediaStatus() != QMediaPlayer::NoMedia;
+    if (settled()) return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
+        if (settled()) loop.quit();
+    });
+    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+    timeout.start(QtMedia::OpenTimeoutMs);
+    loop.exec();
+    return settled();
 }
 
 } // namespace
 
-QtMedia::QtMedia(QWidget* videoParent) : videoParent_(videoParent) {}
+QtMedia::QtMedia(QWidget* videoParent) : videoParent_(videoParent) {
+    // The FFmpeg backend needs nothing beyond its own libraries. It is chosen
+    // before anything asks Qt Multimedia for a device, which fixes the backend.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
 
 QtMedia::~QtMedia() {
     if (!parts_) return;
@@ -73,8 +74,6 @@ QtMedia::~QtMedia() {
 QtMedia::Parts& QtMedia::Ready() {
     if (parts_) return *parts_;
     // Made on first use: a show without media never loads a media backend.
-    // The FFmpeg backend needs nothing beyond its own libraries.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     parts_ = std::make_unique<Parts>();
     parts_->videoParent = videoParent_;
     parts_->sound.setAudioOutput(&parts_->soundOutput);
@@ -89,12 +88,37 @@ QtMedia::Parts& QtMedia::Ready() {
     return *parts_;
 }
 
+bool QtMedia::Load(QMediaPlayer& player, const std::string& path) {
+    lastError_.clear();
+    if (!Readable(path)) {
+        lastError_ = "The file cannot be read.";
+        return false;
+    }
+    player.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (!WaitForLoad(player)) {
+        player.setSource(QUrl());
+        lastError_ = "The media player did not answer within " +
+                     std::to_string(OpenTimeoutMs / 1000) + " seconds.";
+        return false;
+    }
+    if (player.error() != QMediaPlayer::NoError ||
+        player.mediaStatus() == QMediaPlayer::InvalidMedia) {
+        const std::string why = player.errorString().toStdString();
+        lastError_ = why.empty() ? "The media player does not know this file's format." : why;
+        player.setSource(QUrl());
+        return false;
+    }
+    return true;
+}
+
 bool QtMedia::PlaySound(const std::string& path) {
     Parts& p = Ready();
-    if (QMediaDevices::audioOutputs().isEmpty() || !Readable(path)) return false;
     p.sound.stop();
-    p.sound.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-    if (!WaitForLoad(p.sound)) return false;
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        lastError_ = NoSoundDeviceText;
+        return false;
+    }
+    if (!Load(p.sound, path)) return false;
     p.sound.play();
     return true;
 }
@@ -107,11 +131,10 @@ void QtMedia::StopSound() {
 
 std::optional<MediaSize> QtMedia::Open(const std::string& path) {
     Stop();
-    if (!Readable(path)) return std::nullopt;
     Parts& p = Ready();
     p.ended = false;
-    p.media.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-    if (!WaitForLoad(p.media)) return std::nullopt;
+    p.media.setLoops(1);
+    if (!Load(p.media, path)) return std::nullopt;
     MediaSize size;
     if (p.media.hasVideo()) {
         QSize resolution = p.media.metaData().value(QMediaMetaData::Resolution).toSize();
@@ -119,7 +142,13 @@ std::optional<MediaSize> QtMedia::Open(const std::string& path) {
             resolution = p.media.videoSink() ? p.media.videoSink()->videoSize() : QSize();
         if (!resolution.isValid() || resolution.isEmpty()) resolution = QSize(640, 480);
         size = {resolution.width(), resolution.height()};
-    } else if (!p.media.hasAudio() || QMediaDevices::audioOutputs().isEmpty()) {
+    } else if (!p.media.hasAudio()) {
+        lastError_ = "The file holds neither sound nor pictures.";
+        p.media.setSource(QUrl());
+        return std::nullopt;
+    } else if (QMediaDevices::audioOutputs().isEmpty()) {
+        lastError_ = NoSoundDeviceText;
+        p.media.setSource(QUrl());
         return std::nullopt;
     }
     return size;
@@ -148,6 +177,23 @@ void QtMedia::Stop() {
     if (!parts_) return;
     parts_->media.stop();
     parts_->video->hide();
+}
+
+void QtMedia::SetLooping(bool looping) {
+    Ready().media.setLoops(looping ? QMediaPlayer::Infinite : 1);
+}
+
+void QtMedia::Place(const MediaRect& rect) {
+    if (parts_ && parts_->video->isVisible())
+        parts_->video->setGeometry(rect.left, rect.top, rect.width, rect.height);
+}
+
+void QtMedia::SetPaused(bool paused) {
+    if (!parts_ || parts_->media.source().isEmpty()) return;
+    if (paused)
+        parts_->media.pause();
+    else
+        parts_->media.play();
 }
 
 bool QtMedia::CdAvailable() {

@@ -1,5 +1,6 @@
 #include "editing/EditCommands.h"
 #include "editing/CorrectionTestImages.h"
+#include "editing/FilterTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,59 @@ TEST(EditSession, CompositingCommandsNeedAMatchingBuffer) {
     EXPECT_FALSE(dup.Changed);
     ASSERT_TRUE(state.Buffer);
     EXPECT_EQ(session.Apply(*FindEditCommand("mnuSwap1"), *image).Recorded, "SWAP");
+}
+
+// Writing the result into a second raster gives the pixels the command gives
+// in place, leaves the picture before alone, and fills every byte of the
+// second raster, whatever it held: for the commands that write across and
+// for one that starts from a copy, on pictures with and without row
+// padding, too small for the filters' frames, and large enough for the
+// two-byte tables.
+TEST(EditSession, WritingIntoAnotherRasterGivesThePixelsOfInPlace) {
+    std::vector<const TEditCommand*> commands;
+    for (const TEditCommand& c : EditCommands())
+        if (TEditSession::WritesInto(c)) commands.push_back(&c);
+    ASSERT_GE(commands.size(), 4u);
+    commands.push_back(FindEditCommand("mnuUnsharpMask1"));
+    const struct { int width, height; } sizes[] = {{2, 3}, {7, 5}, {40, 33}, {301, 220}};
+    for (const auto& size : sizes) {
+        const test::TBytes bytes = test::PhotoLikeBytes(size.width, size.height, 5);
+        for (const TEditCommand* command : commands) {
+            SCOPED_TRACE(std::string(command->Name) + " " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
+            TEditingState state;
+            THistogramSet hist;
+            TEditSession session(state, hist);
+            auto values = [&] {
+                for (int i = 0; i < 3; ++i) {
+                    const TEditSlider& s = command->Sliders[i < command->SliderCount ? i : 0];
+                    (i == 0   ? state.V1
+                     : i == 1 ? state.V2
+                              : state.V3) = s.Min + (s.Max - s.Min) / (3 + i);
+                }
+            };
+            auto inPlace = test::FromBytes(bytes);
+            values();
+            session.Apply(*command, *inPlace);
+
+            const auto before = test::FromBytes(bytes);
+            TDibGraphic into;
+            into.NewImage(size.width, size.height, ifRGB24);
+            std::memset(into.Bits(), 0xCD, into.ImageSize());
+            values();
+            session.Apply(*command, *before, into);
+            EXPECT_EQ(test::ToBytes(into), test::ToBytes(*inPlace));
+            EXPECT_EQ(test::ToBytes(*before), bytes);
+        }
+    }
+    // Rasters of different sizes are refused before anything is written.
+    const auto before = test::FromBytes(test::PhotoLikeBytes(8, 8, 1));
+    TDibGraphic other;
+    other.NewImage(8, 9, ifRGB24);
+    TEditingState state;
+    THistogramSet hist;
+    TEditSession session(state, hist);
+    EXPECT_THROW(session.Apply(*commands.front(), *before, other), std::invalid_argument);
 }
 
 } // namespace

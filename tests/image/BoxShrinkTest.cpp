@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace lumora;
@@ -109,4 +111,40 @@ TEST(BoxShrink, RefusesWhatItCannotReduce) {
     EXPECT_FALSE(BoxShrink(grey, {out.data(), 4, 3, 16, 4}));
     EXPECT_FALSE(BoxShrink(TDibGraphic(), {out.data(), 4, 3, 16, 4}));
     EXPECT_EQ(out, untouched);
+}
+
+TEST(BoxShrink, FollowingAWriterGivesTheSamePixels) {
+    const auto noise = Noise(97, 64, 11);
+    const TDibGraphic& picture = *noise;
+    std::vector<uint8_t> whole(size_t(20) * 13 * 4);
+    ASSERT_TRUE(BoxShrink(picture, {whole.data(), 20, 13, 80, 4}));
+
+    // The writer fills the rows top first and says so row by row; the
+    // reader must never use a row before it is finished.
+    TDibGraphic written;
+    written.NewImage(97, 64, ifRGB24);
+    std::memset(written.Bits(), 0, written.ImageSize());
+    TRowProgress progress;
+    std::vector<uint8_t> followed(whole.size());
+    bool made = false;
+    std::thread reader([&] {
+        made = BoxShrinkFollowing(written, {followed.data(), 20, 13, 80, 4}, progress);
+    });
+    for (int y = 0; y < 64; ++y) {
+        std::memcpy(written.ScanLine(y), picture.ScanLine(y), 97 * 3);
+        progress.Done(y + 1);
+    }
+    reader.join();
+    EXPECT_TRUE(made);
+    EXPECT_EQ(followed, whole);
+
+    // A writer that gives up releases the reader.
+    TRowProgress abandoned;
+    abandoned.Done(10);
+    std::thread waiting([&] {
+        made = BoxShrinkFollowing(written, {followed.data(), 20, 13, 80, 4}, abandoned);
+    });
+    abandoned.Abandon();
+    waiting.join();
+    EXPECT_FALSE(made);
 }

@@ -164,4 +164,23 @@ TEST(JpegTextTest, OffsetsOutsideTheFileAreBadMarkersNotReads) {
     EXPECT_FALSE(ReadJpegText(Jpeg({Bytes{0xFF, 0xFE, 0x00, 0x40, 'x'}})).ok);
 }
 
+TEST(JpegTextTest, EntriesSharingOneLongTextDoNotMultiplyIt) {
+    // 2000 entries all pointing at one 32 KB text: 64 MB if each were listed.
+    constexpr uint32_t entries = 2000, text = 8 + 2 + entries * 12 + 4;
+    Tiff t{false, {'I', 'I', 42, 0, 8, 0, 0, 0}};
+    t.U16(entries);
+    for (uint32_t i = 0; i < entries; ++i)
+        t.Entry(270, 2, 32000, text);
+    t.U32(0);
+    t.b.insert(t.b.end(), 32000, 'x');
+    const JpegText r = ReadJpegText(Jpeg({App1(t.b)}));
+    EXPECT_TRUE(r.ok);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.front(), "ImageDescription = " + std::string(32000, 'x'));
+    size_t listed = 0;
+    for (const auto& line : r.lines)
+        listed += line.size();
+    EXPECT_LE(listed, size_t(1) << 20);
+}
+
 } // namespace

@@ -589,7 +589,7 @@ TEST(PlayerTest, PlansAndPlacesPicturesVideosAndPanes) {
          {400, 300}},
         {"rotation", {400, 300}, {.rotation = 90}, {300, 400}},
         {"rotation then fit", {1600, 900}, {.rotation = 90}, {338, 600}},
-        {"aspect 16:9", {300, 300}, {.aspect = 3}, {533, 300}},
+        {"aspect 16:9", {300, 300}, {.aspect = TAspectMode::Wide}, {533, 300}},
         {"list shows ignore zoom", {400, 300}, {.script = false, .zoom = 50}, {400, 300}},
     };
     for (const Case& c : cases) {

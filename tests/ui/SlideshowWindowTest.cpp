@@ -78,6 +78,69 @@ TEST(SlideshowWindow, KeyRPlaysTheBookmarksAndEscapeRestoresTheWindow) {
     EXPECT_EQ(form.windowTitle().toStdString(), FileNameOf(first) + " - Lumora 6.71");
 }
 
+TEST(SlideshowWindow, EscapeReachesTheShowFromAnyWindowOfTheProgram) {
+    test::TempDir dir;
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    settings.LoadSettings(store);
+    settings.Viewer.AlwaysFullScreen = false;
+    settings.Viewer.SlideDelay = 20000;
+    TWebForm form(settings, store, marker, library, {});
+    form.setGeometry(10, 10, 640, 480);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Viewer().DragOpen(WritePicture(dir, "a.bmp", MakeColor(255, 0, 0)));
+    form.Viewer().DragOpen(WritePicture(dir, "b.bmp", MakeColor(0, 0, 255)));
+    bool running = false;
+    // The key goes to the viewer window, as it does while the window system
+    // has not yet given the show window the keyboard.
+    QTimer::singleShot(400, &form, [&] {
+        running = form.Slideshow()->Running();
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    form.Slideshow()->RunList();
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(form.Slideshow()->Running());
+}
+
+TEST(SlideshowWindow, EscapeBeforeTheStartScriptPlaysCallsTheShowOff) {
+    test::TempDir dir;
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    settings.LoadSettings(store);
+    const std::string a = WritePicture(dir, "a.bmp", MakeColor(255, 0, 0));
+    const std::string script = dir.File("show.ssq");
+    test::WriteFileBytes(script, {});
+    {
+        std::string text =
+            "[Header]\r\nVer=11\r\nRUN=1\r\nN=3\r\n\r\n[Directory]\r\n0=" + dir.Path() +
+            "/\r\n\r\n[1]\r\nF=a.bmp,0\r\n\r\n[2]\r\nF=a.bmp,0\r\n";
+        test::WriteFileBytes(script, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    TWebForm form(settings, store, marker, library, {script});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Pressed once the window knows its script and waits to play it.
+    for (int i = 0; i < 100 && form.Viewer().Start().ScriptToRun().empty(); ++i)
+        QTest::qWait(5);
+    // Should the show start all the same, it is ended so that the test ends.
+    QTimer::singleShot(3000, &form, [&form] { form.Slideshow()->Stop(); });
+    QTest::keyClick(&form, Qt::Key_Escape);
+    bool showSeen = false;
+    for (int i = 0; i < 40 && form.isVisible(); ++i) {
+        showSeen = showSeen || form.Slideshow()->Window().isVisible();
+        QTest::qWait(50);
+    }
+    EXPECT_FALSE(showSeen);
+    EXPECT_EQ(form.Slideshow()->Window().PaintedFrames(), 0);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(marker.Exists());
+}
+
 TEST(SlideshowWindow, PaintedFramesShowTheScreenWhateverPartsChanged) {
     test::TempDir dir;
     platform::FileSettingsStore store{dir.File("config")};

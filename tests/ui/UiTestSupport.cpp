@@ -7,6 +7,13 @@
 #include <cstdio>
 #include <memory>
 
+// Qt Multimedia's FFmpeg backend keeps a few FFmpeg allocations until the
+// process ends; the leak checker is told so, and only about those libraries.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libavutil.so\nleak:libavcodec.so\nleak:libavformat.so\n"
+           "leak:libffmpegmediaplugin.so\n";
+}
+
 namespace lumora::test {
 
 namespace {

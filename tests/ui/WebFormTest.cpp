@@ -1,6 +1,7 @@
 #include "viewer/ui/WebForm.h"
 
 #include "UiTestSupport.h"
+#include "editing/EditCommands.h"
 #include "image/BmpGraphic.h"
 #include "image/JpegImage.h"
 #include "platform/FileSettingsStore.h"
@@ -64,6 +65,59 @@ TEST(WebForm, MenuCommandsAndShortcutsReachTheCore) {
     w.form->History()->setText(QString::fromStdString(b));
     QTest::keyClick(w.form->History(), Qt::Key_Return);
     EXPECT_EQ(w.Viewer().Document().CurrentFile, b);
+}
+
+TEST(WebForm, WhatCanWaitComesOnceTheStartupPictureIsPainted) {
+    test::TempDir dir;
+    const std::string picture = WriteHalves(dir, "a.bmp", 200, 100);
+    struct Case {
+        const char* what;
+        std::vector<std::string> parameters;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"a picture", {picture}, {"painted", "startup"}},
+        {"no file", {}, {"startup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FileSettingsStore store{dir.File("config")};
+        platform::RunningMarker marker{dir.File("run")};
+        UnavailableImagingLibrary library;
+        ProgramSettings settings{24};
+        settings.LoadSettings(store);
+        TWebForm form(settings, store, marker, library, c.parameters);
+        std::vector<std::string> events;
+        form.onPicturePainted = [&] {
+            if (events.empty()) events.push_back("painted");
+        };
+        form.onStartupShown = [&] { events.push_back("startup"); };
+        form.show();
+        QTRY_VERIFY(form.StartupShown());
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+TEST(WebForm, LateMadeCommandsAnswerTheirShortcutsFromTheStart) {
+    test::TempDir dir;
+    const std::string picture = WriteHalves(dir, "a.bmp", 40, 20);
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    UnavailableImagingLibrary library;
+    ProgramSettings settings{24};
+    settings.LoadSettings(store);
+    TWebForm form(settings, store, marker, library, {});
+    form.show();
+    // No event has run: the start-up has not ended, the editing commands
+    // are not made yet, and Ctrl+D (Compute → Duplicate) is pressed.
+    QApplication::setActiveWindow(&form);
+    ASSERT_FALSE(form.StartupShown());
+    form.Viewer().DragOpen(picture);
+    form.Refresh();
+    QTest::keyClick(form.Picture(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(form.StatusPanel(0)->text().toStdString(), DuplicatedText);
+    ASSERT_TRUE(form.Viewer().Editing().Buffer);
+    EXPECT_EQ(form.Viewer().Editing().Buffer->Width(), 40);
 }
 
 TEST(WebForm, PictureControlShowsTheCoresLayout) {

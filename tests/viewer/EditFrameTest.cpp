@@ -99,17 +99,70 @@ TEST(EditFrame, CancelLeavesThePictureAsItWas) {
 }
 
 TEST(EditFrame, PictureTooLargeForTheBackupIsNotTouched) {
-    EditRun run;
-    const std::vector<uint8_t> before = run.Pixels();
-    run.viewer->Undo().allocationProbe = [](int64_t bytes) { return bytes / 2; };
-    run.prompts.Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok);
-    EXPECT_FALSE(run.frame->Run("mnuUnsharpMask1"));
-    EXPECT_TRUE(run.dialog.Shown().empty());
-    EXPECT_EQ(run.Pixels(), before);
-    ASSERT_GE(run.prompts.Shown().size(), 2u);
-    EXPECT_NE(run.prompts.Shown()[0].text.find("Free memory is fragmented or running low."),
-              std::string::npos);
-    EXPECT_NE(run.prompts.Shown()[1].text.find("Backup failed. "), std::string::npos);
+    // A command copying the picture and one writing into a second raster.
+    for (const char* command : {"mnuUnsharpMask1", "mnuMeanRemoval1"}) {
+        SCOPED_TRACE(command);
+        EditRun run;
+        const std::vector<uint8_t> before = run.Pixels();
+        run.viewer->Undo().allocationProbe = [](int64_t bytes) { return bytes / 2; };
+        run.prompts.Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok);
+        EXPECT_FALSE(run.frame->Run(command));
+        EXPECT_TRUE(run.dialog.Shown().empty());
+        EXPECT_EQ(run.Pixels(), before);
+        ASSERT_GE(run.prompts.Shown().size(), 2u);
+        EXPECT_NE(run.prompts.Shown()[0].text.find("Free memory is fragmented or running low."),
+                  std::string::npos);
+        EXPECT_NE(run.prompts.Shown()[1].text.find("Backup failed. "), std::string::npos);
+    }
+}
+
+// Commands that write their result into a second raster keep the picture's
+// own raster as the backup: one after another they still give the replayed
+// pixels, Undo steps back to the picture before the last one, Cancel
+// changes nothing, and the fitted view's copy is made beside the command.
+TEST(EditFrame, CommandsWritingIntoASecondRasterKeepTheFirstForUndo) {
+    EditRun run(24, 49, 40); // rows padded
+    ViewArea area;
+    area.ClientWidth = 20;
+    area.ClientHeight = 20;
+    const ViewSize shown = run.viewer->Geometry().Layout(area, run.viewer->ShownSize()).Display;
+    ASSERT_LT(shown.Width, 49);
+
+    TBmpGraphic file;
+    file.LoadFromFile(run.dir.File("photo.bmp"));
+    TDibGraphic replayed;
+    replayed.Assign(&file);
+    TBatchSession batch;
+    const struct {
+        const char* command;
+        int value;
+    } steps[] = {{"mnuMeanRemoval1", 3}, {"mnuGammaRGB1", 160}, {"mnuDespeckle1", 2}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        run.dialog.QueueApply(step.value, step.value, step.value);
+        ASSERT_TRUE(run.frame->Run(step.command));
+        ASSERT_EQ(RunEditingLine(run.recorder.Lines().back(), replayed, batch),
+                  TBatchOutcome::Done);
+        EXPECT_EQ(0, std::memcmp(replayed.Bits(), run.Doc().Image().Bits(), replayed.ImageSize()));
+        // The view's copy shows this picture, as a fresh reduction would.
+        const TViewCopy& copy = run.Doc().ViewCopy;
+        ASSERT_TRUE(copy.Shows(run.Doc().ImageVersion, shown.Width, shown.Height));
+        TViewCopy fresh;
+        ASSERT_TRUE(FittedCopy(run.Doc().Image(), 1, shown.Width, shown.Height, fresh));
+        EXPECT_EQ(copy.Pixels, fresh.Pixels);
+    }
+    const std::vector<uint8_t> last = run.Pixels();
+    run.dialog.QueueCancel();
+    EXPECT_FALSE(run.frame->Run("mnuMeanRemoval1"));
+    EXPECT_EQ(run.Pixels(), last);
+    EXPECT_FALSE(run.viewer->Undo().UndoEnabled());
+
+    run.dialog.QueueApply(5);
+    ASSERT_TRUE(run.frame->Run("mnuMeanRemoval1"));
+    ASSERT_TRUE(run.viewer->mnuUndoClick());
+    EXPECT_EQ(run.Pixels(), last);
+    EXPECT_EQ(run.Doc().Image().Width(), 49);
+    EXPECT_FALSE(run.viewer->mnuUndoClick());
 }
 
 TEST(EditFrame, PaletteDisplayWarnsAndOffersToReduce) {

@@ -317,21 +317,21 @@ TEST_F(OpenRouteTest, DroppedFilesByKind) {
     std::string shown = test::WritePicture<TBmpGraphic>(dir, "shown.bmp", 4, 4, ifRGB24);
     ASSERT_TRUE(OpenPath(shown));
     test::WriteFileBytes(dir.File("show.ssq"), {'a', '\r', '\n', 'b', '\n'});
-    prompts.Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok).Answer(Button::Ok);
+    prompts.Answer(Button::Ok);
     route.DragOpen(dir.File("Pics.ZIP"));
     route.DragOpen(dir.File("show.ssq"));
     route.DragOpen(dir.File("readme.txt"));
     route.DragOpen(dir.File("song.mp3"));
+    route.DragOpen(dir.File("drawing.wmf"));
     EXPECT_EQ(Shown(),
-              (std::vector<std::string>{
-                  "[Information] ZIP archives are not supported.\\n" + dir.File("Pics.ZIP") +
-                      " (OK) -> OK",
-                  "[Information] The slideshow player is not available yet.\\nThe script show.ssq "
-                  "cannot be "
-                  "played. (OK) -> OK",
-                  "[Information] Showing text files is not available yet.\\nreadme.txt (OK) -> OK",
-                  "[Information] Playing audio and video files is not available yet.\\nsong.mp3 "
-                  "(OK) -> OK"}));
+              (std::vector<std::string>{"[Information] ZIP archives are not supported.\\n" +
+                                        dir.File("Pics.ZIP") + " (OK) -> OK"}));
+    // Each kind reaches its view; a script comes with its lines.
+    EXPECT_EQ(services.Calls(), (std::vector<std::string>{"script " + dir.File("show.ssq"),
+                                                          "text " + dir.File("readme.txt"),
+                                                          "media " + dir.File("song.mp3"),
+                                                          "vector " + dir.File("drawing.wmf")}));
+    EXPECT_EQ(services.ScriptLines(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(doc.CurrentFile, shown);
     std::string upper = test::WritePicture<TBmpGraphic>(dir, "UPPER.BMP", 4, 4, ifRGB24);
     route.DragOpen(upper);

@@ -93,11 +93,46 @@ TEST_F(ProgramStartTest, ScriptIsHandedToThePlayerAfterActivation) {
     EXPECT_EQ(start.ScriptToRun(), dir.File("show.ssq"));
     scheduler.AdvanceBy(DeferredOpenMs);
     EXPECT_TRUE(prompts.Shown().empty());
-    prompts.Answer(Button::Ok);
     scheduler.AdvanceBy(ScriptStartWaitMs);
-    EXPECT_EQ(prompts.MessageTexts(),
-              std::vector<std::string>{"The slideshow player is not available yet.\nThe "
-                                       "script show.ssq cannot be played."});
+    EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_EQ(services.Calls(), std::vector<std::string>{"script " + dir.File("show.ssq")});
+}
+
+TEST_F(ProgramStartTest, StartupEndsOnceWhatTheCommandLineAskedForIsOpen) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> parameters;
+        bool waitsForTheDeferredOpen;
+        int widthShown; // the picture shown when the start-up ends (0: none)
+    };
+    const Case cases[] = {
+        {"no file", {}, false, 0},
+        {"a missing file", {dir.File("gone.png")}, false, 0},
+        {"a picture opened later",
+         {test::WritePicture<TBmpGraphic>(dir, "a.bmp", 10, 10, ifRGB24)},
+         true,
+         10},
+        {"a JPEG opened at activation", {test::WriteJpeg(dir, "b.jpg", 32, 24)}, false, 32},
+        {"a script, played later", {dir.File("show.ssq")}, false, 32},
+    };
+    test::WriteFileBytes(dir.File("show.ssq"), {'x', '\n'});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TProgramStart one(context, route, undo, scheduler, marker);
+        std::vector<int> ends; // the width shown at each end
+        one.startupDone = [&] { ends.push_back(doc.Image().Empty() ? 0 : doc.Image().Width()); };
+        one.TakeCommandLine(c.parameters);
+        if (!one.UnusableFile().empty()) prompts.Answer(Button::Ok); // the reason is shown first
+        one.FormActivate();
+        EXPECT_EQ(one.StartupIsDone(), !c.waitsForTheDeferredOpen);
+        if (c.waitsForTheDeferredOpen) {
+            EXPECT_TRUE(ends.empty());
+            scheduler.AdvanceBy(DeferredOpenMs);
+        }
+        EXPECT_EQ(ends, std::vector<int>{c.widthShown});
+        one.FormActivate();
+        EXPECT_EQ(ends.size(), 1u);
+    }
 }
 
 TEST_F(ProgramStartTest, CloseQueryDecisions) {

@@ -1,5 +1,6 @@
 #include "viewer/ReadAhead.h"
 
+#include "PictureViewer.h"
 #include "ViewerFixture.h"
 #include "image/BmpGraphic.h"
 #include "image/PngGraphic.h"
@@ -144,6 +145,87 @@ TEST(ReadAhead, CommandLinePictureIsDecodedWhileTheWindowIsBuilt) {
     ASSERT_EQ(f.doc.Image().Width(), 16);
     EXPECT_EQ(f.doc.Image().GetPixel(0, 0), red);
     EXPECT_FALSE(f.context.readAhead->Pending());
+}
+
+TEST(ReadAhead, PictureDecodedBeforeTheWindowIsTheOneTheViewerShows) {
+    TempDir dir;
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    ProgramSettings settings;
+    ASSERT_TRUE(StartProgram(settings, store, marker));
+    const uint32_t red = MakeColor(255, 0, 0), blue = MakeColor(0, 0, 255);
+    const std::string path = WriteFlatTiff(dir, "scan.tif", red);
+    auto ahead = std::make_shared<TReadAhead>();
+    ASSERT_TRUE(ReadAheadCommandLine(*ahead, {path}, settings, store));
+    ahead->Wait();
+    // The file changes under the same size and time of change: only the
+    // decode started first can still show red.
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    test::WriteFileBytes(path, test::ReadFileBytes(WriteFlatTiff(dir, "blue.tif", blue)));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    platform::ScriptedPrompts prompts;
+    platform::ManualScheduler scheduler;
+    platform::HeadlessCursor cursor;
+    test::NoChooser chooser;
+    UnavailableImagingLibrary library;
+    settings.SetDisplayBits(24);
+    TViewer viewer({prompts, store, scheduler, cursor, chooser, marker, library, {}, ahead},
+                   settings);
+    viewer.FormCreate({path});
+    viewer.FormActivate();
+    scheduler.AdvanceBy(DeferredOpenMs);
+    ASSERT_EQ(viewer.Document().Image().Width(), 16);
+    EXPECT_EQ(viewer.Document().Image().GetPixel(0, 0), red);
+    EXPECT_FALSE(ahead->Pending());
+}
+
+TEST(ReadAhead, CommandLineReadAheadUsesTheStoredBackgroundAndSkipsJpeg) {
+    TempDir dir;
+    platform::FileSettingsStore store{dir.File("config")};
+    platform::RunningMarker marker{dir.File("run")};
+    const uint32_t stored = 0x00336699;
+    {
+        ProgramSettings earlier;
+        earlier.Viewer.BackColor = stored;
+        ASSERT_TRUE(earlier.SaveViewerSettings(store, "/any.png"));
+    }
+    ProgramSettings settings;
+    ASSERT_TRUE(StartProgram(settings, store, marker));
+    const std::string png = test::WritePicture<TPngGraphic>(dir, "a.png", 12, 10, ifRGB24);
+    TReadAhead ahead;
+    ASSERT_TRUE(ReadAheadCommandLine(ahead, {png}, settings, store));
+    EXPECT_NE(ahead.Take(png, ReadAheadKind::Png, PictureBackground(stored)), nullptr);
+    // A JPEG decode depends on the window it will fill: it waits for it.
+    EXPECT_FALSE(
+        ReadAheadCommandLine(ahead, {test::WriteJpeg(dir, "b.jpg", 8, 8)}, settings, store));
+    EXPECT_FALSE(ahead.Pending());
+}
+
+TEST(ReadAhead, StartingTheSameDecodeAgainKeepsTheOneUnderWay) {
+    TempDir dir;
+    const uint32_t red = MakeColor(255, 0, 0), blue = MakeColor(0, 0, 255);
+    const std::string tiff = WriteFlatTiff(dir, "scan.tif", red);
+    const std::string png = test::WritePicture<TPngGraphic>(dir, "a.png", 12, 10, ifRGB24);
+    TReadAhead ahead;
+    ASSERT_TRUE(ahead.Start(tiff, 1));
+    ahead.Wait();
+    struct stat before {};
+    ASSERT_EQ(::stat(tiff.c_str(), &before), 0);
+    test::WriteFileBytes(tiff, test::ReadFileBytes(WriteFlatTiff(dir, "blue.tif", blue)));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tiff.c_str(), times, 0), 0);
+    ASSERT_TRUE(ahead.Start(tiff, 1));
+    auto picture = ahead.Take(tiff, ReadAheadKind::Tiff, 1);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetPixel(0, 0), red);
+
+    // Another background for a PNG is another decode.
+    ASSERT_TRUE(ahead.Start(png, 1));
+    ASSERT_TRUE(ahead.Start(png, 2));
+    EXPECT_NE(ahead.Take(png, ReadAheadKind::Png, 2), nullptr);
 }
 
 } // namespace lumora

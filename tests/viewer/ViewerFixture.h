@@ -99,7 +99,7 @@ struct ViewerFixture {
     TViewerDocument doc;
     ProgramSettings settings{24};
     FakeImagingLibrary library;
-    PendingViewerServices services{prompts};
+    RecordingViewerServices services;
     platform::HeadlessCursor cursor;
     ViewerContext context{doc, settings, prompts, library, services, cursor};
 

@@ -98,6 +98,7 @@ int AskValue(QWidget* parent, const TEditCommand& command, const TEditSetup& set
 } // namespace
 
 TEditFrame& TWebForm::EditFrame() {
+    BuildLateMenus();
     return editingMenus_->frame;
 }
 

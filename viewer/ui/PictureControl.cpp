@@ -1,8 +1,8 @@
 #include "viewer/ui/PictureControl.h"
 
-#include "image/BoxShrink.h"
 #include "image/ImageOps.h"
 #include "platform/qt/QtImage.h"
+#include "viewer/ViewCopy.h"
 #include "viewer/Viewer.h"
 
 #include <QMouseEvent>
@@ -20,7 +20,7 @@ namespace {
 
 // Above this many display pixels no scaled copy of the whole picture is
 // kept; the visible part is drawn straight from the raster instead.
-constexpr int64_t MaxScaledCopyPixels = int64_t(16) << 20;
+constexpr int64_t MaxScaledCopyPixels = MaxViewCopyPixels;
 
 } // namespace
 
@@ -131,13 +131,10 @@ const QImage* TPix::ScaledCopy(const ViewLayout& layout) {
     // The copy is kept in the screen's own pixel format, the right way up,
     // so every paint is a plain copy of the visible part.
     QImage scaled;
-    if (w <= image.Width() && h <= image.Height() && image.ImageFormat() == ifRGB24) {
-        // Reduced by block averages straight from the raster into the copy,
-        // the rows shared between the cores.
-        scaled = QImage(w, h, QImage::Format_RGB32);
-        if (scaled.isNull() ||
-            !BoxShrink(image, {scaled.bits(), w, h, scaled.bytesPerLine(), 4}, ViewShrinkThreads()))
-            return nullptr;
+    if (const TViewCopy* copy = FittedCopy(image, version, w, h, viewer_.Document().ViewCopy)) {
+        // The document's reduced copy (made beside an editing command, or
+        // now), shared rather than copied.
+        scaled = QImage(copy->Pixels.data(), w, h, copy->Stride(), QImage::Format_RGB32);
     } else {
         const QImage stored = platform::StoredRowsImage(image);
         if (stored.isNull()) return nullptr;

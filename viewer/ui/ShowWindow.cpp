@@ -278,6 +278,32 @@ void TShowWindow::mouseReleaseEvent(QMouseEvent* event) {
     Wake();
 }
 
+bool TShowWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Esc ends the show from whichever of the program's windows the keyboard
+    // reaches: the show window before the window system has made it active,
+    // the viewer or the explorer. It is claimed before the viewer's own Esc
+    // shortcut sees it; a message box keeps its own Esc.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !QApplication::activeModalWidget()) {
+        const bool take = type == QEvent::KeyPress;
+        if (player_ && player_->State() != ShowState::Idle) {
+            if (take) {
+                player_->KeyEscape();
+                Wake();
+            }
+            event->accept();
+            return true;
+        }
+        if (escapeBeforeShow && escapeBeforeShow(take)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TShowWindow::closeEvent(QCloseEvent* event) {
     if (player_ && player_->State() != ShowState::Idle) {
         player_->KeyEscape();
@@ -303,9 +329,16 @@ TSlideshowUi::TSlideshowUi(TWebForm& form)
         ShowServices{*window_, prompts_, *media_, marker_, &drawing_, &form_.store_},
         OptionsFromSettings());
     window_->SetPlayer(player_.get());
+    window_->escapeBeforeShow = [this](bool take) {
+        if (!firstScript_ || form_.Viewer().Start().ScriptToRun().empty()) return false;
+        if (take) startCancelled_ = true;
+        return true;
+    };
+    qApp->installEventFilter(window_.get());
 }
 
 TSlideshowUi::~TSlideshowUi() {
+    qApp->removeEventFilter(window_.get());
     window_->SetPlayer(nullptr);
 }
 
@@ -319,6 +352,7 @@ ShowOptions TSlideshowUi::OptionsFromSettings() const {
     o.textPosition = s.TextPosition;
     o.effectSpeed = s.EffectsSpeed;
     o.listGamma = form_.Viewer().Context().state.viewGamma;
+    o.aspect = form_.Viewer().Context().state.aspectMode;
     const QPalette palette = form_.palette();
     const uint32_t back = s.BackColor;
     o.viewerBackground =
@@ -336,6 +370,11 @@ void TSlideshowUi::PlayScript(const std::string& path) {
     const std::string& startScript = form_.Viewer().Start().ScriptToRun();
     options.startedForScript = firstScript_ && !startScript.empty() && startScript == path;
     firstScript_ = false;
+    if (options.startedForScript && startCancelled_) {
+        // Esc before the show appeared: the show the program was started for is called off.
+        window_->CloseProgram();
+        return;
+    }
     player_->SetOptions(options);
     player_->StartScriptShow(path);
 }

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,12 +59,16 @@ public:
     // Frames painted in the last show, and the time they took (for the
     // start-up probe and the benchmark).
     int PaintedFrames() const { return painted_; }
+    // Esc in any of the program's windows while no show runs: whether it is
+    // taken, and with take set, taking it.
+    std::function<bool(bool take)> escapeBeforeShow;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Wake();
@@ -101,10 +106,10 @@ public:
     void Stop();
     bool Running() const { return player_ && player_->State() != ShowState::Idle; }
     TShowWindow& Window() { return *window_; }
-
-private:
+    // What a show started now follows: the viewer's options and modes.
     ShowOptions OptionsFromSettings() const;
 
+private:
     TWebForm& form_;
     platform::QtPrompts prompts_;
     platform::RunningMarker marker_;
@@ -113,6 +118,8 @@ private:
     platform::QtDrawing drawing_;
     std::unique_ptr<TSlideshowPlayer> player_;
     bool firstScript_ = true;
+    // Esc came while the program waited to play the script it was started for.
+    bool startCancelled_ = false;
 };
 
 } // namespace lumora

@@ -1,6 +1,8 @@
 #include "viewer/ui/WebForm.h"
 
+#include "editing/EditCommands.h"
 #include "viewer/Help.h"
+#include "viewer/ui/FileViewsUi.h"
 #include "viewer/ui/OptionsWindow.h"
 #include "viewer/ui/PictureControl.h"
 #include "viewer/ui/ShowWindow.h"
@@ -46,6 +48,9 @@ QColor ColorOf(uint32_t value, const QPalette& palette) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
+// How long the start-up waits for the first paint of its picture.
+constexpr int StartupPaintWaitMs = 1000;
+
 DisplayInfo ScreenInfo() {
     DisplayInfo display;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -60,11 +65,13 @@ DisplayInfo ScreenInfo() {
 
 TWebForm::TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
                    platform::RunningMarker& marker, ImagingLibrary& library,
-                   const std::vector<std::string>& parameters, QWidget* parent)
+                   const std::vector<std::string>& parameters,
+                   std::shared_ptr<TReadAhead> readAhead, QWidget* parent)
     : QMainWindow(parent), prompts_(this), chooser_(this), settings_(settings), store_(store) {
     setObjectName("WebForm");
     viewer_ = std::make_unique<TViewer>(ViewerServicesIn{prompts_, store, scheduler_, cursor_,
-                                                         chooser_, marker, library, ScreenInfo()},
+                                                         chooser_, marker, library, ScreenInfo(),
+                                                         std::move(readAhead)},
                                         settings);
     viewer_->sendKeyToPathBox = [this](PathBoxKey key) { SendKeyToPathBox(key); };
     // Files opened by the start-up timer come back here to be shown.
@@ -72,12 +79,18 @@ TWebForm::TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
     viewer_->Start().dragOpen = [this](const std::string& path) {
         Run([this, path] { viewer_->DragOpen(path); });
     };
+    viewer_->Start().startupDone = [this] { StartupDone(); };
     viewer_->FormCreate(parameters);
 
     sky95_ = new TPix(*viewer_, this);
     setCentralWidget(sky95_);
     sky95_->onAreaChanged = [this] { UpdatePictureArea(); };
     sky95_->onPicturePainted = [this] {
+        if (waitingForStartupPaint_) {
+            waitingForStartupPaint_ = false;
+            // Once this paint has reached the screen.
+            QTimer::singleShot(0, this, [this] { FinishStartup(); });
+        }
         if (onPicturePainted) onPicturePainted();
     };
     sky95_->onSelectionDone = [this](const ViewGeometry::ReleaseResult&) { Refresh(); };
@@ -100,6 +113,7 @@ TWebForm::TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
     }
     ApplySettings();
     Refresh();
+    if (!lateMenusBuilt_) qApp->installEventFilter(this);
     // Keys go to the picture first (Home, End and Enter mean the list and
     // full screen there); the path box takes them once it is clicked.
     sky95_->setFocus();
@@ -248,9 +262,16 @@ void TWebForm::BuildMenus() {
     AddAction(toolsMenu, "mnuMemory", "Memo&ry", [&v] { v.mnuMemoryClick(); });
     AddAction(toolsMenu, "mnuOptions", "&Options...", [this] { OptionsCommand(); });
 
-    BuildEditingMenus();
-    BuildGeometryMenus();
+    // The editing menus' top-level places are kept from the start; their
+    // commands come later (BuildLateMenus).
+    for (const TEditMenu& m : EditMenus())
+        if (!m.Parent[0])
+            connect(TopMenu(m.Name, Q(m.Caption)), &QMenu::aboutToShow, this,
+                    [this] { BuildLateMenus(); });
+    connect(view, &QMenu::aboutToShow, this, [this] { BuildLateMenus(); });
     BuildSlideshowMenus();
+    fileViews_ = std::make_unique<TFileViewsUi>(*this);
+    viewer_->SetFileViews(&fileViews_->Views());
     BuildHelpMenu();
 
     topMenus_ = {file, edit, view, bm, toolsMenu};
@@ -389,9 +410,22 @@ void TWebForm::BuildBars() {
     statusBar()->setSizeGripEnabled(true);
 }
 
-QAction* TWebForm::Action(const std::string& name) const {
+QAction* TWebForm::Action(const std::string& name) {
     auto it = actions_.find(name);
+    if (it == actions_.end() && !lateMenusBuilt_) {
+        BuildLateMenus();
+        it = actions_.find(name);
+    }
     return it == actions_.end() ? nullptr : it->second;
+}
+
+void TWebForm::BuildLateMenus() {
+    if (lateMenusBuilt_) return;
+    lateMenusBuilt_ = true;
+    qApp->removeEventFilter(this);
+    BuildEditingMenus();
+    BuildGeometryMenus();
+    UpdateEditingMenus();
 }
 
 QLabel* TWebForm::StatusPanel(int index) const {
@@ -521,6 +555,26 @@ void TWebForm::ApplySettings() {
         actions_.at("mnuPathBox")->setChecked(s.ShowPathBox);
         actions_.at("mnuStatusbar")->setChecked(s.ShowStatusbar);
     }
+}
+
+// ------------------------------------------------------------------- start-up
+
+void TWebForm::StartupDone() {
+    if (viewer_->Document().Image().Empty()) {
+        QTimer::singleShot(0, this, [this] { FinishStartup(); });
+        return;
+    }
+    waitingForStartupPaint_ = true;
+    // A window that is not painted (minimised, covered) still ends its start-up.
+    QTimer::singleShot(StartupPaintWaitMs, this, [this] { FinishStartup(); });
+}
+
+void TWebForm::FinishStartup() {
+    if (startupShown_) return;
+    startupShown_ = true;
+    waitingForStartupPaint_ = false;
+    BuildLateMenus();
+    if (onStartupShown) onStartupShown();
 }
 
 // --------------------------------------------------------------- window sizing
@@ -678,6 +732,9 @@ void TWebForm::SendKeyToPathBox(PathBoxKey key) {
 }
 
 bool TWebForm::eventFilter(QObject* watched, QEvent* event) {
+    // A key pressed before the late menus exist may be one of their shortcuts:
+    // they are made before the key is looked up.
+    if (event->type() == QEvent::ShortcutOverride && !lateMenusBuilt_) BuildLateMenus();
     if (watched == history_) {
         if (event->type() == QEvent::FocusIn) viewer_->Bookmarks().SetPathBoxFocused(true);
         if (event->type() == QEvent::FocusOut) viewer_->Bookmarks().SetPathBoxFocused(false);

@@ -33,21 +33,25 @@ struct TGeometryWindow;
 class TEditFrame;
 class TEditingMenus;
 class TSlideshowUi;
+class TFileViewsUi;
 
 class TWebForm : public QMainWindow {
 public:
     // settings: the records read at program start. parameters: the command
     // line's parameters after the program name.
+    // readAhead: the command line's picture, when its decode was started
+    // before the window (ReadAheadCommandLine).
     TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
              platform::RunningMarker& marker, ImagingLibrary& library,
-             const std::vector<std::string>& parameters, QWidget* parent = nullptr);
+             const std::vector<std::string>& parameters, std::shared_ptr<TReadAhead> readAhead = {},
+             QWidget* parent = nullptr);
     ~TWebForm() override;
 
     TViewer& Viewer() { return *viewer_; }
     TPix* Picture() const { return sky95_; }
     QLineEdit* History() const { return history_; }
     // The command called name ("mnuOpenV", "mnuNext", ...); null when unknown.
-    QAction* Action(const std::string& name) const;
+    QAction* Action(const std::string& name);
     // The status panels: message, zoom, information.
     QLabel* StatusPanel(int index) const;
 
@@ -61,6 +65,11 @@ public:
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
+    // Called once the window shows what the program was started with: the
+    // command line's picture painted, or nothing to show (no file, or one
+    // that failed). What can wait until then (the explorer) comes here.
+    std::function<void()> onStartupShown;
+    bool StartupShown() const { return startupShown_; }
     // Whether the explorer window is showing: closing the viewer then only
     // hides it. onClosed runs when the viewer really closes (the explorer
     // closes with it).
@@ -84,6 +93,8 @@ public:
     void ShowHelpPage(int context);
     // The slideshow player's side of the window (SlideshowMenus.cpp).
     TSlideshowUi* Slideshow() const { return slideshow_.get(); }
+    // The views of audio, video and text files (FileViewsUi.cpp).
+    TFileViewsUi* FileViews() const { return fileViews_.get(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,12 +116,18 @@ private:
     void BuildEditingMenus();
     void BuildGeometryMenus();
     void BuildSlideshowMenus();
+    // The editing and geometry commands are made once the start-up picture
+    // is shown, or at once when a key, a menu or a caller needs them.
+    void BuildLateMenus();
     // What the editing menus offer for the picture shown.
     void UpdateEditingMenus();
     void BuildBars();
     // Runs a command of the core, then shows the result.
     void Run(const std::function<void()>& command);
     void ApplySettings();
+    // The core has opened the start-up file: the window follows once it is painted.
+    void StartupDone();
+    void FinishStartup();
     void ApplyBackground();
     void UpdatePictureArea();
     WindowMetrics Metrics() const;
@@ -161,8 +178,13 @@ private:
     bool activated_ = false;
     bool closingProgram_ = false;
     bool painted_ = false;
+    bool startupShown_ = false;
+    bool lateMenusBuilt_ = false;
+    bool waitingForStartupPaint_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    friend class TFileViewsUi;
+    std::unique_ptr<TFileViewsUi> fileViews_;
     // Last, so that a show ends before the rest of the window goes.
     friend class TSlideshowUi;
     std::unique_ptr<TSlideshowUi> slideshow_;
