@@ -65,7 +65,7 @@ TEST(ViewerNavigation, SpaceAndBackspaceWalkTheFolderOfOnePicture) {
     QTest::keyClick(w.form.get(), Qt::Key_PageUp);
     EXPECT_EQ(w.Current(), w.dir.File("photo1.bmp"));
     EXPECT_EQ(w.form->Viewer().Bookmarks().Count(), 3u);
-    EXPECT_EQ(w.form->Action("mnuRecycle")->text(), "[Recyle]");
+    EXPECT_EQ(w.form->Action("mnuRecycle")->text(), "&Recycle");
 }
 
 TEST(ViewerNavigation, AFileThatFailsIsNamedInABoxAndTheStatusBar) {

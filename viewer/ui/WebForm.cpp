@@ -237,7 +237,7 @@ void TWebForm::BuildMenus() {
         },
         QKeySequence(Qt::Key_Delete));
     AddAction(
-        bm, "mnuRecycle", "[Recyle]", [&b] { b.Delete({.shift = true}); },
+        bm, "mnuRecycle", "&Recycle", [&b] { b.Delete({.shift = true}); },
         QKeySequence("Shift+Del"));
     AddAction(
         bm, "mnuCopyTo", "Cop&y to",
