@@ -1,5 +1,7 @@
-// Composite masks and red eye in process: megapixels a second on a
-// 3000 x 2000 picture with a compositing buffer of the same size.
+// Composite masks in process: megapixels a second on a 3000 x 2000 picture
+// with a compositing buffer of the same size. The argument is the thread
+// count: 1 is one thread, 0 the default (the machine's cores). Rates are
+// by wall-clock time, as the work runs on several threads.
 #include "editing/Geometry.h"
 #include "editing/Masks.h"
 
@@ -27,8 +29,9 @@ template <class F> void Run(benchmark::State& state, F f) {
     auto image = Picture(1);
     TEditingState st;
     st.Buffer = Picture(2);
+    const int n = int(state.range(0));
     for (auto _ : state) {
-        f(*image, st);
+        f(*image, st, n);
         benchmark::DoNotOptimize(image->Bits());
     }
     const double pixels = double(image->Width()) * image->Height();
@@ -37,43 +40,48 @@ template <class F> void Run(benchmark::State& state, F f) {
 }
 
 void BM_MaskShadows(benchmark::State& s) {
-    Run(s, [](TDibGraphic& im, TEditingState& st) {
-        MaskComposite(im, st, TMaskKind::Shadows, 100, 60);
+    Run(s, [](TDibGraphic& im, TEditingState& st, int n) {
+        MaskComposite(im, st, TMaskKind::Shadows, 100, 60, n);
     });
 }
 void BM_MaskHighlights(benchmark::State& s) {
-    Run(s, [](TDibGraphic& im, TEditingState& st) {
-        MaskComposite(im, st, TMaskKind::Highlights, 100, 60);
+    Run(s, [](TDibGraphic& im, TEditingState& st, int n) {
+        MaskComposite(im, st, TMaskKind::Highlights, 100, 60, n);
     });
 }
 void BM_MaskMidtones(benchmark::State& s) {
-    Run(s, [](TDibGraphic& im, TEditingState& st) {
-        MaskComposite(im, st, TMaskKind::Midtones, 150, 60);
+    Run(s, [](TDibGraphic& im, TEditingState& st, int n) {
+        MaskComposite(im, st, TMaskKind::Midtones, 150, 60, n);
     });
 }
 void BM_MaskContrast(benchmark::State& s) {
-    Run(s, [](TDibGraphic& im, TEditingState& st) {
-        MaskComposite(im, st, TMaskKind::Contrast, 150, 60);
+    Run(s, [](TDibGraphic& im, TEditingState& st, int n) {
+        MaskComposite(im, st, TMaskKind::Contrast, 150, 60, n);
     });
 }
 void BM_MaskGrayscale(benchmark::State& s) {
-    Run(s, [](TDibGraphic& im, TEditingState& st) { MaskGrayscale(im, st); });
+    Run(s, [](TDibGraphic& im, TEditingState& st, int n) { MaskGrayscale(im, st, n); });
 }
 void BM_MaskBackcolors(benchmark::State& s) {
     const TColorBox box = TColorBox::Unpack(300 << 16, (1200 << 16) | 1800, (1500 << 16) | 3000);
-    Run(s, [&](TDibGraphic& im, TEditingState& st) { DoColorMask(im, st, box, false); });
+    Run(s, [&](TDibGraphic& im, TEditingState& st, int n) { DoColorMask(im, st, box, false, n); });
+}
+void BM_MaskForecolors(benchmark::State& s) {
+    const TColorBox box = TColorBox::Unpack(300 << 16, (1200 << 16) | 1800, (1500 << 16) | 3000);
+    Run(s, [&](TDibGraphic& im, TEditingState& st, int n) { DoColorMask(im, st, box, true, n); });
 }
 void BM_ReplaceHls(benchmark::State& s) {
     const TColorBox box = TColorBox::Unpack(300 << 16, (1200 << 16) | 1800, (1500 << 16) | 3000);
-    Run(s, [&](TDibGraphic& im, TEditingState&) { MaskColors(im, box, false); });
+    Run(s, [&](TDibGraphic& im, TEditingState&, int n) { MaskColors(im, box, false, n); });
 }
 
-BENCHMARK(BM_MaskShadows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MaskHighlights)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MaskMidtones)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MaskContrast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MaskGrayscale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MaskBackcolors)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReplaceHls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskShadows)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskHighlights)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskMidtones)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskContrast)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskGrayscale)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskBackcolors)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaskForecolors)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceHls)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

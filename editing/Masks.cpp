@@ -3,6 +3,8 @@
 #include "editing/Hls.h"
 #include "editing/LookupTables.h"
 
+#include "common/ParallelRows.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -126,14 +128,21 @@ struct TMixTable {
     int operator()(int picture, int buffer) const { return Mine[picture] + Theirs[buffer]; }
 };
 
-template <class F> void ForEachPair(TDibGraphic& image, const TDibGraphic& buffer, F f) {
+// Every pixel of the picture with the buffer's pixel at the same place, in
+// row bands on several threads for large pictures (threads as RowBands).
+// f must depend on nothing but the two pixels it is given.
+template <class F>
+void ForEachPair(TDibGraphic& image, const TDibGraphic& buffer, int threads, const F& f) {
     const int w = image.Width();
-    for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* p = image.ScanLine(y);
-        const uint8_t* b = buffer.ScanLine(y);
-        for (int x = 0; x < w; ++x, p += 3, b += 3)
-            f(p, b);
-    }
+    ParallelRows(image.Height(), RowBands(w, image.Height(), threads), [&](int y0, int y1) {
+        const F fn = f; // a copy per band, so its captures stay in registers
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* p = image.ScanLine(y);
+            const uint8_t* b = buffer.ScanLine(y);
+            for (int x = 0; x < w; ++x, p += 3, b += 3)
+                fn(p, b);
+        }
+    });
 }
 
 } // namespace
@@ -147,7 +156,8 @@ bool Ok2ComputeFull(TDibGraphic& image, const TEditingState& st) {
     return image.ImageFormat() == ifRGB24;
 }
 
-bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int gamma, int mix) {
+bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int gamma, int mix,
+                   int threads) {
     if (!Ok2ComputeFull(image, st)) return false;
     const TDibGraphic& buffer = *st.Buffer;
     if (kind == TMaskKind::Shadows || kind == TMaskKind::Highlights)
@@ -175,7 +185,7 @@ bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int ga
     const uint8_t* by255 = t.By255.data();
     const uint8_t* by127 = t.By127.data();
     if (kind == TMaskKind::Shadows || kind == TMaskKind::Highlights) {
-        ForEachPair(image, buffer, [&](uint8_t* p, const uint8_t* b) {
+        ForEachPair(image, buffer, threads, [&](uint8_t* p, const uint8_t* b) {
             const int f = weight[mixed(Luma(p, t), Luma(b, t))];
             const uint8_t* mine = by255 + size_t(f) * 256;
             const uint8_t* theirs = by255 + size_t(255 - f) * 256;
@@ -192,13 +202,13 @@ bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int ga
             p[c] = uint8_t(std::min(255, mine[p[c]] + theirs[b[c]]));
     };
     if (kind == TMaskKind::Midtones) {
-        ForEachPair(image, buffer, [&](uint8_t* p, const uint8_t* b) {
+        ForEachPair(image, buffer, threads, [&](uint8_t* p, const uint8_t* b) {
             blend127(p, b, weight[mixed(Luma(p, t), Luma(b, t))]);
         });
     } else {
         const uint8_t* table = ContrastTable().data();
         const TMixTable byContrast(99 - mix);
-        ForEachPair(image, buffer, [&](uint8_t* p, const uint8_t* b) {
+        ForEachPair(image, buffer, threads, [&](uint8_t* p, const uint8_t* b) {
             blend127(p, b, weight[byContrast(ContrastOf(p, table), ContrastOf(b, table))]);
         });
     }
@@ -237,13 +247,13 @@ const TGrayscaleTables& GrayscaleTables() {
 
 } // namespace
 
-bool MaskGrayscale(TDibGraphic& image, const TEditingState& st) {
+bool MaskGrayscale(TDibGraphic& image, const TEditingState& st, int threads) {
     if (!Ok2ComputeFull(image, st)) return false;
     const THlsTables& t = Tables();
     const TGrayscaleTables& g = GrayscaleTables();
     const int16_t* sat = t.Sat;
     const uint16_t* ramps = g.Ramp;
-    ForEachPair(image, *st.Buffer, [&](uint8_t* p, const uint8_t* b) {
+    ForEachPair(image, *st.Buffer, threads, [&](uint8_t* p, const uint8_t* b) {
         const int sum = std::max(p[0], std::max(p[1], p[2])) + std::min(p[0], std::min(p[1], p[2]));
         const int bmx = std::max(b[0], std::max(b[1], b[2]));
         const int bmn = std::min(b[0], std::min(b[1], b[2]));
@@ -281,8 +291,8 @@ TColorBox TColorBox::Unpack(int v1, int v2, int v3) {
     return box;
 }
 
-bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& box,
-                 bool foreground) {
+bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& box, bool foreground,
+                 int threads) {
     if (!Ok2ComputeFull(image, st)) return false;
     const THlsTables& t = Tables();
     const uint8_t* by255 = Blend().By255.data();
@@ -290,7 +300,7 @@ bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& b
     // change anything it reads through a reference.
     const TColorBox near = box;
     const int flip = foreground ? 255 : 0;
-    ForEachPair(image, *st.Buffer, [=, &t](uint8_t* p, const uint8_t* b) {
+    ForEachPair(image, *st.Buffer, threads, [=, &t](uint8_t* p, const uint8_t* b) {
         const THls c = t.Convert(p[2], p[1], p[0]);
         int o = 255;
         if (!near.Holds(c.H, c.L, c.S)) {
@@ -309,18 +319,21 @@ bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& b
     return true;
 }
 
-void MaskColors(TDibGraphic& image, const TColorBox& box, bool background) {
+void MaskColors(TDibGraphic& image, const TColorBox& box, bool background, int threads) {
     if (image.Empty() || image.ImageFormat() != ifRGB24) return;
     const THlsTables& t = Tables();
     const int w = image.Width();
-    for (int y = 0; y < image.Height(); ++y) {
-        uint8_t* p = image.ScanLine(y);
-        for (int x = 0; x < w; ++x, p += 3) {
-            const THls c = t.Convert(p[2], p[1], p[0]);
-            const bool white = box.Holds(c.H, c.L, c.S) != background;
-            p[0] = p[1] = p[2] = white ? 255 : 0;
+    ParallelRows(image.Height(), RowBands(w, image.Height(), threads), [&](int y0, int y1) {
+        const TColorBox inside = box;
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* p = image.ScanLine(y);
+            for (int x = 0; x < w; ++x, p += 3) {
+                const THls c = t.Convert(p[2], p[1], p[0]);
+                const bool white = inside.Holds(c.H, c.L, c.S) != background;
+                p[0] = p[1] = p[2] = white ? 255 : 0;
+            }
         }
-    }
+    });
 }
 
 } // namespace lumora

@@ -16,12 +16,17 @@ bool Ok2ComputeFull(TDibGraphic& image, const TEditingState& st);
 
 enum class TMaskKind { Shadows, Highlights, Midtones, Contrast };
 
+// Every mask below runs in row bands on the machine's cores for large
+// pictures; threads > 0 sets the number of bands instead (1: this thread
+// only). The result is the same either way.
+
 // The brightness masks with gamma (V1, 1..500) and source mix (V2, 0..99).
 // The green table is rebuilt for the gamma. False (nothing changed) when the
 // buffer does not match.
-bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int gamma, int mix);
+bool MaskComposite(TDibGraphic& image, TEditingState& st, TMaskKind kind, int gamma, int mix,
+                   int threads = 0);
 // The buffer's hue and saturation on the image's lightness.
-bool MaskGrayscale(TDibGraphic& image, const TEditingState& st);
+bool MaskGrayscale(TDibGraphic& image, const TEditingState& st, int threads = 0);
 
 // The colour box of the colour-selection dialogs, from three values packed as
 // band × 65536 + centre (hue, lightness, saturation).
@@ -38,10 +43,10 @@ struct TColorBox {
 // "Mask &Backcolors" (foreground false) and "Mask &Forecolors": the buffer
 // shows through where the picture's colour is near the box (Backcolors) or
 // far from it (Forecolors).
-bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& box,
-                 bool foreground);
+bool DoColorMask(TDibGraphic& image, const TEditingState& st, const TColorBox& box, bool foreground,
+                 int threads = 0);
 // "&HLS foreground" (inside white) and "HL&S background" (outside white); all
 // other pixels black. Needs no buffer.
-void MaskColors(TDibGraphic& image, const TColorBox& box, bool background);
+void MaskColors(TDibGraphic& image, const TColorBox& box, bool background, int threads = 0);
 
 } // namespace lumora

@@ -305,7 +305,14 @@ void TEditFrame::RgbInfo() {
     std::unique_ptr<TDibGraphic> copy;
     const TDibGraphic& image = TrueColour(viewer_.Document().Image(), copy);
     reportLines_ = RgbInfoLines(image, session_.Histogram());
-    // The lines go into the batch script being written, and are shown.
+    // The lines go into the script being written, whether or not a command
+    // is recording: they are inert there until the user takes out the ">".
+    if (showRecorded && recorder) {
+        for (const std::string& line : reportLines_)
+            recorder->Append(line);
+        showRecorded();
+        return;
+    }
     for (const std::string& line : reportLines_)
         RecordLine(recorder, line);
     std::string text;

@@ -67,6 +67,9 @@ public:
     std::function<int(const TEditCommand& command, const TEditSetup& setup)> askValue;
     // The batch editor's recorder; null or not recording: nothing is recorded.
     CommandRecorder* recorder = nullptr;
+    // Shows where the recorded lines go. RGB info appends its lines to the
+    // recorder and calls this; without it the lines are shown in a box.
+    std::function<void()> showRecorded;
     // Opens the help page of a context (the dialog's Help button).
     std::function<void(int context)> showHelp;
     // Shows the histogram window for the histogram set, titled title.

@@ -1,5 +1,6 @@
 #include "viewer/GeometryCommands.h"
 
+#include "common/ExtensionList.h"
 #include "editing/CommandRecorder.h"
 #include "editing/EditCommands.h"
 #include "image/ImageOps.h"
@@ -518,24 +519,20 @@ bool TGeometryCommands::ReplaceHls(bool background) {
 
 bool TGeometryCommands::Aspect(TAspectMode mode) {
     platform::Prompts& prompts = viewer_.Context().prompts;
-    TAspectMode& aspect_ = viewer_.Context().state.aspectMode;
+    TAspectMode& current = viewer_.Context().state.aspectMode;
+    const TAspectMode before = current;
+    current = mode;
     if (viewer_.Document().PageCount > 1 && mode != TAspectMode::Monitor) {
         prompts.Warning(MultipageAspectText);
-        aspect_ = TAspectMode::Monitor;
-        return false;
-    }
-    if (mode != TAspectMode::BestFit) {
+        current = TAspectMode::Monitor;
+    } else if (mode != TAspectMode::BestFit) {
         const Button answer = prompts.Ask(MessageKind::Confirmation, AspectQuestion(mode),
                                           {Button::Ok, Button::Cancel});
-        if (answer != Button::Ok) {
-            aspect_ = TAspectMode::Monitor;
-            return false;
-        }
+        if (answer != Button::Ok) current = TAspectMode::Monitor;
     }
-    const bool changed = aspect_ != mode;
-    aspect_ = mode;
-    if (!viewer_.Document().CurrentFile.empty()) viewer_.mnuReloadClick();
-    return changed;
+    // The picture shown follows the mode it ends in.
+    if (current != before && !viewer_.Document().CurrentFile.empty()) viewer_.mnuReloadClick();
+    return current == mode && current != before;
 }
 
 bool TGeometryCommands::HalfJpeg() {
@@ -549,6 +546,9 @@ bool TGeometryCommands::HalfJpeg() {
         if (answer == Button::Cancel || answer == Button::None) return false;
     }
     s.halfResolutionJpeg = !s.halfResolutionJpeg;
+    // A JPEG on show takes the new resolution at once, unless it has changes.
+    const TViewerDocument& doc = viewer_.Document();
+    if (IsJpegName(doc.CurrentFile) && !doc.ImageModified) viewer_.mnuReloadClick();
     return true;
 }
 

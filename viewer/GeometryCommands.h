@@ -81,7 +81,10 @@ public:
     bool ColorMask(bool foreground);
     // HLS foreground (background false) and background.
     bool ReplaceHls(bool background);
-    // An aspect mode; multi-page documents refuse. Returns whether the mode changed.
+    // An aspect mode for the pictures shown from now on; the current one is
+    // opened again in it. Multi-page documents refuse, and a refused or
+    // cancelled choice returns to 1:1. Returns whether the chosen mode was
+    // taken and differs from the one before.
     bool Aspect(TAspectMode mode);
     bool HalfJpeg();
 

@@ -5,6 +5,7 @@
 #include "image/IconGraphic.h"
 #include "image/ImageErrors.h"
 #include "image/ImageGuard.h"
+#include "image/ImageOps.h"
 #include "image/JpegImage.h"
 #include "image/PcxGraphic.h"
 #include "image/PsdGraphic.h"
@@ -498,6 +499,23 @@ bool TOpenRoute::OpenImage() {
         // JPEG decodes were corrected as they were decoded.
         if (c_.state.viewGamma != 100 && c_.applyViewGamma) c_.applyViewGamma(*picture);
     }
+    std::string aspectFailure;
+    if (c_.state.aspectMode != TAspectMode::Monitor && doc.PageCount <= 1) {
+        std::unique_ptr<TDibGraphic> shown;
+        try {
+            shown = AspectPicture(*picture, c_.state.aspectMode,
+                                  {c_.state.areaWidth, c_.state.areaHeight});
+        } catch (const std::exception& e) {
+            // The picture is shown as stored instead.
+            aspectFailure = e.what();
+        }
+        if (shown) {
+            picture = std::move(shown);
+            // What is shown is the mode's picture: no finer decode replaces it.
+            ddb = false;
+            doc.JpegReduced = false;
+        }
+    }
     doc.SetImage(std::move(picture));
     doc.ImageKind = ddb ? ViewerImageKind::Ddb : ViewerImageKind::Dib;
     if (ddb) doc.ImageDepth = 24;
@@ -506,10 +524,30 @@ bool TOpenRoute::OpenImage() {
     doc.StatusReady();
     // A truncated or corrupt JPEG shows what could be decoded, and says so.
     if (damaged) doc.MessagePanel = JpegDamagedText;
+    if (!aspectFailure.empty()) doc.MessagePanel = aspectFailure;
     if (!live.FitToWindow) doc.ZoomPanel = "100%";
     doc.UpdateCaption();
     doc.ReloadEnabled = true;
     return true;
+}
+
+std::unique_ptr<TDibGraphic> AspectPicture(const TDibGraphic& picture, TAspectMode mode,
+                                           ViewSize area) {
+    const ViewSize stored{picture.Width(), picture.Height()};
+    ViewSize shown = stored;
+    if (mode != TAspectMode::BestFit)
+        shown.Width = std::max(1, AspectWidth(mode, stored.Width, stored.Height));
+    area = {std::max(1, area.Width), std::max(1, area.Height)};
+    if (shown.Width > area.Width || shown.Height > area.Height) {
+        shown = FitRule(area, shown);
+        shown = {std::max(1, shown.Width), std::max(1, shown.Height)};
+    }
+    if (shown == stored) return nullptr;
+    // Pictures below 4 bits scale fast, the others smoothly.
+    const int flags = picture.BitCount() < 4 ? sfFast : sfSmooth;
+    std::unique_ptr<TDibGraphic> scaled = ScaleImage(picture, shown.Width, shown.Height, flags);
+    if (scaled->ImageFormat() != ifRGB24) scaled = IncreaseColors(*scaled, 24);
+    return scaled;
 }
 
 bool TOpenRoute::mnuPageChange(int tag) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "viewer/ImageInfo.h"
+#include "viewer/ViewGeometry.h"
 #include "viewer/ViewerContext.h"
 
 #include <memory>
@@ -22,6 +23,13 @@ uint32_t PictureBackground(uint32_t setting);
 enum class CloseControl { Other, OpenButton };
 
 enum PageTag : int { PageFirst = 0, PageNext = 1, PagePrevious = -1, PageLast = 999 };
+
+// The picture as an aspect mode shows it in an area of the given size: its
+// width made from its height for the TV, cinema and wide modes, then the
+// whole brought within the area keeping its proportions when larger; true
+// colour. Null when the picture stays as it is.
+std::unique_ptr<TDibGraphic> AspectPicture(const TDibGraphic& picture, TAspectMode mode,
+                                           ViewSize area);
 
 class TOpenRoute {
 public:

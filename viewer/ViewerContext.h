@@ -40,7 +40,8 @@ struct ViewerState {
     bool albumEditing = false;
     // The view gamma ×100 (100 = 1.0).
     int viewGamma = 100;
-    // The aspect mode pictures of a slideshow are shown in (Image > Aspect).
+    // The aspect mode pictures are shown in, in the viewer and in slideshows:
+    // as stored, or widened and brought within the picture area.
     TAspectMode aspectMode = TAspectMode::Monitor;
     // Before the first activation.
     bool startingUp = false;

@@ -52,8 +52,8 @@ const CommandHelp Commands[] = {
      "      resize, rotate, mirror and reduce read page N with --page and write with\n"
      "      --quality and --compression as convert does.\n"},
     {"apply",
-     "apply INPUT OUTPUT LINE... [--seed N] [--buffer FILE] [--quality N] [--compression C]"
-     " [--lenient]",
+     "apply INPUT OUTPUT LINE... [--script SCRIPT] [--seed N] [--buffer FILE] [--quality N]"
+     " [--compression C] [--lenient]",
      "      Runs batch script lines (\"GAMMA=120,120,120\" \"MEANREMOVAL=4\" \"AUTO_CONTRAST\")\n"
      "      in order on INPUT as true colour and writes OUTPUT. A line that is not an\n"
      "      editing command or has bad arguments stops the run before anything is read\n"
@@ -61,7 +61,9 @@ const CommandHelp Commands[] = {
      "      --seed N fixes the generator of \"RANDOM_NOISE=R,G,B\". --buffer FILE fills the\n"
      "      compositing buffer that masks and two-picture lines combine with. Geometry:\n"
      "      \"ROTATE=90\" \"RESAMPLE=800,600\" \"CROP=A,B\" \"BORDER=COLOR,X,Y\"\n"
-     "      \"TEXTMARK_BOTTOMRIGHT=@@C 2026\" \"QUANTIZE256\" \"MASK_SHADOWS=100,99\".\n"},
+     "      \"TEXTMARK_BOTTOMRIGHT=@@C 2026\" \"QUANTIZE256\" \"MASK_SHADOWS=100,99\".\n"
+     "      --script SCRIPT adds the lines of a script file (Lumora's \"Recorded commands\");\n"
+     "      its lines beginning with \">\" and its rules of dashes are notes.\n"},
     {"analyze", "analyze FILE [FILE2] [--complexity]",
      "      Prints the image-analysis report; with two files of the same size, the\n"
      "      verdict which is better. --complexity adds the complexity rating.\n"},

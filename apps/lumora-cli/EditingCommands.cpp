@@ -11,6 +11,7 @@
 #endif
 #include "publish/BatchCommands.h"
 #include "viewer/HeadlessRoutes.h"
+#include "viewer/RecordedCommands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,7 @@ int Apply(const std::vector<std::string>& args,
     bool lenient = false;
     long long seed = 0;
     std::string bufferFile;
+    std::string scriptFile;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* name) -> std::string {
@@ -104,12 +106,31 @@ int Apply(const std::vector<std::string>& args,
         } else if (is("--buffer")) {
             bufferFile = value("--buffer");
             if (bufferFile.empty()) return misuse("--buffer needs a file");
+        } else if (is("--script")) {
+            scriptFile = value("--script");
+            if (scriptFile.empty()) return misuse("--script needs a file");
         } else if (a == "--lenient") {
             lenient = true;
         } else if (IsOption(a)) {
             return misuse("unknown option " + a);
         } else {
             positional.push_back(a);
+        }
+    }
+    if (!scriptFile.empty() && positional.size() >= 2) {
+        // The script's lines come after those of the command line. Lines
+        // that begin with ">" (RGB info's suggestions) and rules of dashes
+        // are notes, not commands.
+        std::vector<std::string> lines;
+        try {
+            lines = ReadScriptFile(scriptFile);
+        } catch (const std::exception& e) {
+            ReportFailure(scriptFile, e.what());
+            return ExitFailure;
+        }
+        for (const std::string& line : lines) {
+            if (line[0] == '>' || line.find_first_not_of('-') == std::string::npos) continue;
+            positional.push_back(line);
         }
     }
     if (positional.size() < 2)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,4 +155,27 @@ TEST_F(EditingCli, AnalyzePrintsTheReport) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, dir.File("gone.jpg") + ": Cannot open file \"" + dir.File("gone.jpg") +
                                "\". No such file or directory\n");
+}
+
+// A saved script replays like the same lines given one by one; the lines
+// RGB info suggests (">") and the rules around them are notes.
+TEST_F(EditingCli, ScriptFileAddsItsLines) {
+    WritePicture(dir.File("in.bmp"));
+    const std::string script = "GAMMA=150,150,150\r\n\n------------------------------\n"
+                               ">CONFORM_RED=120,40\nROTATE=90\n";
+    test::WriteFileBytes(dir.File("edits.bip"), {script.begin(), script.end()});
+    RunResult r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("script.bmp"), "NEGATIVE",
+                               "--script", dir.File("edits.bip")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("lines.bmp"), "NEGATIVE",
+                     "GAMMA=150,150,150", "ROTATE=90"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(test::ReadFileBytes(dir.File("script.bmp")),
+              test::ReadFileBytes(dir.File("lines.bmp")));
+
+    r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("none.bmp"), "--script",
+                     dir.File("missing.bip")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("missing.bip"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none.bmp")));
 }

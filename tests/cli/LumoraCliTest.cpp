@@ -371,10 +371,15 @@ TEST_F(LumoraCli, EverySynopsisOptionIsAccepted) {
         {"analyze", "in.bmp"},
     };
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"N", "1"}, {"C", "deflate"}, {"RRGGBB", "00ff00"}, {"FILE", dir.File("in.bmp")}};
+        {"N", "1"},
+        {"C", "deflate"},
+        {"RRGGBB", "00ff00"},
+        {"FILE", dir.File("in.bmp")},
+        {"SCRIPT", dir.File("script.bip")}};
     TDibGraphic picture;
     MakePicture(picture, 16, 16);
     SaveImageFile(picture, dir.File("in.bmp"));
+    test::WriteFileBytes(dir.File("script.bip"), {'N', 'E', 'G', 'A', 'T', 'I', 'V', 'E', '\n'});
     for (const auto& base : commands) {
         const size_t at = help.find("  lumora-cli " + base[0] + " ");
         ASSERT_NE(at, std::string::npos) << base[0];

@@ -3,16 +3,20 @@
 #include "editing/Hls.h"
 #include "editing/LookupTables.h"
 
+#include "common/ParallelRows.h"
+
 #include "FilterTestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace lumora {
 namespace {
 
 using test::FromBytes;
+using test::PhotoLikeBytes;
 using test::RandomBytes;
 using test::TBytes;
 using test::ToBytes;
@@ -164,6 +168,57 @@ TEST(Masks, ColourBoxMasks) {
         EXPECT_GT(inside, 0);
         EXPECT_EQ(ToBytes(*image), expect);
         EXPECT_EQ(ToBytes(*mask), expectMask);
+    }
+}
+
+// Large pictures run in row bands; each mask must give the same bytes as on
+// one thread, also for a band count that does not divide the rows.
+TEST(Masks, BandsGiveTheSameBytesAsOneThread) {
+    const int w = 1031, h = 1027; // just above the one-thread limit
+    ASSERT_GE(int64_t(w) * h, ParallelRowsMinPixels);
+    const TBytes pic = PhotoLikeBytes(w, h, 41), buf = RandomBytes(w, h, 42);
+    const TColorBox box = TColorBox::Unpack(300 << 16, (1200 << 16) | 1800, (1500 << 16) | 3000);
+    using TRun = std::function<bool(TDibGraphic&, TEditingState&, int)>;
+    auto composite = [](TMaskKind kind) {
+        return TRun([kind](TDibGraphic& im, TEditingState& st, int n) {
+            return MaskComposite(im, st, kind, 150, 40, n);
+        });
+    };
+    const std::pair<const char*, TRun> masks[] = {
+        {"shadows", composite(TMaskKind::Shadows)},
+        {"highlights", composite(TMaskKind::Highlights)},
+        {"midtones", composite(TMaskKind::Midtones)},
+        {"contrast", composite(TMaskKind::Contrast)},
+        {"grayscale",
+         [](TDibGraphic& im, TEditingState& st, int n) { return MaskGrayscale(im, st, n); }},
+        {"backcolors", [&](TDibGraphic& im, TEditingState& st,
+                           int n) { return DoColorMask(im, st, box, false, n); }},
+        {"forecolors", [&](TDibGraphic& im, TEditingState& st,
+                           int n) { return DoColorMask(im, st, box, true, n); }},
+        {"hls foreground",
+         [&](TDibGraphic& im, TEditingState&, int n) {
+             MaskColors(im, box, false, n);
+             return true;
+         }},
+        {"hls background",
+         [&](TDibGraphic& im, TEditingState&, int n) {
+             MaskColors(im, box, true, n);
+             return true;
+         }},
+    };
+    for (const auto& [name, run] : masks) {
+        auto result = [&](int threads) {
+            auto image = FromBytes(pic);
+            TEditingState st;
+            st.Buffer = FromBytes(buf);
+            EXPECT_TRUE(run(*image, st, threads));
+            return ToBytes(*image);
+        };
+        SCOPED_TRACE(name);
+        const TBytes single = result(1);
+        EXPECT_NE(single, pic);
+        EXPECT_EQ(result(0), single); // the machine's cores
+        EXPECT_EQ(result(3), single);
     }
 }
 

@@ -5,14 +5,21 @@
 #include "editing/ui/HistogramDlg.h"
 #include "image/BmpGraphic.h"
 #include "platform/FileSettingsStore.h"
+#include "publish/BatchCommands.h"
 #include "support/TestSupport.h"
 #include "viewer/EditFrame.h"
+#include "viewer/RecordedCommands.h"
+#include "viewer/ui/PictureControl.h"
+#include "viewer/ui/RecordedCommandsWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -127,6 +134,108 @@ TEST(EditingMenus, HistogramWindowShowsTheLevelCounts) {
     w.form->Action("mnuHistogram1")->trigger();
     EXPECT_EQ(title, "Histogram [photo.bmp]");
     EXPECT_EQ(level.rfind("Bin:   100\nMax: ", 0), 0u) << level;
+}
+
+// Moves the global gamma slider to value, tests and applies.
+void ApplyGamma(int value) {
+    test::WhenModal([value](QWidget* dialog) {
+        auto* fx = qobject_cast<TFXdlg*>(dialog);
+        ASSERT_NE(fx, nullptr);
+        fx->EditCustom[0]->setText(QString::number(value));
+        QTest::keyClick(fx->EditCustom[0], Qt::Key_Return);
+        test::ClickChild(fx, "btnTest");
+        test::ClickChild(fx, "btnOK");
+    });
+}
+
+// What the window applies is recorded line by line, and the lines replayed
+// on the file give the pixels the window shows. The list is where the user
+// sees it; RGB info adds its suggestions there.
+TEST(EditingMenus, RecordedLinesReplayToTheWindowsPixels) {
+    Window w;
+    const std::string path = WriteGradient(w.dir, "photo.bmp", 64, 48);
+    w.Open(path);
+    ApplyGamma(180);
+    w.form->Action("mnuGamma1")->trigger();
+    w.form->Action("mnuRotate90")->trigger();
+    w.form->Action("mnuNegative")->trigger();
+    const std::vector<std::string> lines = {"GAMMA=180,180,180", "ROTATE=90", "NEGATIVE"};
+    ASSERT_EQ(w.form->RecordedCommands().Lines(), lines);
+
+    TBmpGraphic file;
+    file.LoadFromFile(path);
+    TDibGraphic replayed;
+    replayed.Assign(&file);
+    TBatchSession session;
+    for (const std::string& line : lines)
+        ASSERT_EQ(RunEditingLine(line, replayed, session), TBatchOutcome::Done) << line;
+    const TDibGraphic& shown = w.Viewer().Document().Image();
+    ASSERT_EQ(shown.Width(), replayed.Width());
+    EXPECT_EQ(w.Pixels(),
+              std::vector<uint8_t>(replayed.Bits(), replayed.Bits() + replayed.ImageSize()));
+
+    auto* list = w.form->findChild<TRecordedCommandsWindow*>("RecordedCommands");
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isVisible());
+    w.form->Action("mnuRGBinfo")->trigger();
+    EXPECT_TRUE(list->isVisible());
+    const QString text = list->memo->toPlainText();
+    EXPECT_TRUE(text.startsWith("GAMMA=180,180,180\nROTATE=90\nNEGATIVE\n------"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\n>CONFORM_GAMMA_RGB=")) << text.toStdString();
+    test::ClickChild(list, "btnCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              w.form->RecordedCommands().Text());
+    test::ClickChild(list, "btnClear");
+    EXPECT_TRUE(list->memo->toPlainText().isEmpty());
+    EXPECT_FALSE(list->btnSave->isEnabled());
+}
+
+// File → Compress is the wizard that saves a JPEG; during batch playback it
+// only sets the choices, so Apply stays "&Apply" and asks for no file.
+TEST(EditingMenus, CompressWizardInPlaybackOnlySetsTheChoices) {
+    Window w;
+    w.Open(WriteGradient(w.dir, "photo.bmp", 64, 48));
+    std::string apply;
+    test::WhenModal([&apply](QWidget* dialog) {
+        auto* fx = qobject_cast<TFXdlg*>(dialog);
+        ASSERT_NE(fx, nullptr);
+        apply = fx->btnOK->text().toStdString();
+        test::ClickChild(fx, "btnCancel");
+    });
+    w.form->Action("mnuCompress1")->trigger();
+    EXPECT_EQ(apply, "Save &As");
+
+    w.Viewer().Context().state.suppressRecording = true;
+    bool closed = false;
+    test::WhenModal([&](QWidget* dialog) {
+        auto* fx = qobject_cast<TFXdlg*>(dialog);
+        ASSERT_NE(fx, nullptr);
+        apply = fx->btnOK->text().toStdString();
+        fx->EditCustom[0]->setText("32");
+        QTest::keyClick(fx->EditCustom[0], Qt::Key_Return);
+        test::ClickChild(fx, "btnTest");
+        test::ClickChild(fx, "btnOK");
+        closed = !fx->isVisible();
+    });
+    w.form->Action("mnuCompress1")->trigger();
+    w.Viewer().Context().state.suppressRecording = false;
+    EXPECT_EQ(apply, "&Apply");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(w.settings.JpegWizard(w.store).SmoothingStrength, 32);
+}
+
+// Once a dialog closes, keys go to the picture again: the window is active
+// and the picture has the focus, also where no window manager hands it back.
+TEST(EditingMenus, FocusReturnsToThePictureAfterADialog) {
+    Window w;
+    w.Open(WriteGradient(w.dir, "photo.bmp", 64, 48));
+    w.form->History()->setFocus();
+    test::WhenModal([](QWidget* dialog) { test::ClickChild(dialog, "btnCancel"); });
+    w.form->Action("mnuGamma1")->trigger();
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), w.form.get());
+    EXPECT_EQ(QApplication::focusWidget(), w.form->Picture());
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "PictureViewer.h"
 #include "editing/ScriptedFilterDialog.h"
 #include "publish/BatchCommands.h"
+#include "viewer/RecordedCommands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace lumora {
@@ -331,6 +333,52 @@ TEST(EditFrame, AnalysisComparesTheTwoPicturesOfTheList) {
     const std::vector<uint8_t> bytes = test::ReadFileBytes(run.dir.File("home/ImageReport.txt"));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()).substr(0, 10), "Filename: ");
     EXPECT_EQ(opener.opened.size(), 1u);
+}
+
+// The window's recorded list: commands append their lines, RGB info appends
+// its inert suggestions and shows the list, and the list is saved as a
+// script file that reads back line for line.
+TEST(EditFrame, RecordedListTakesCommandsAndRgbInfoAndSaves) {
+    EditRun run;
+    TRecordedCommands recorded;
+    int shown = 0, changes = 0;
+    recorded.onChanged = [&changes] { ++changes; };
+    run.frame->recorder = &recorded;
+    run.frame->showRecorded = [&shown] { ++shown; };
+    run.dialog.QueueApply(150);
+    ASSERT_TRUE(run.frame->Run("mnuGamma1"));
+    ASSERT_TRUE(run.frame->Run("mnuNegative"));
+    run.frame->Run("mnuRGBinfo");
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(run.prompts.MessageTexts().empty());
+    const std::vector<std::string>& lines = recorded.Lines();
+    ASSERT_EQ(lines.size(), 2u + 8u);
+    EXPECT_EQ(lines[0], "GAMMA=150,150,150");
+    EXPECT_EQ(lines[1], "NEGATIVE");
+    EXPECT_EQ(lines[2], "------------------------------");
+    EXPECT_EQ(lines[3].rfind(">CONFORM_RED=", 0), 0u) << lines[3];
+    EXPECT_EQ(lines.back(), "------------------------------");
+    EXPECT_EQ(changes, 10);
+
+    // A text with a line break stays one line.
+    recorded.Append("TEXTMARK_TOPLEFT=a\nb");
+    EXPECT_EQ(recorded.Lines().back(), "TEXTMARK_TOPLEFT=a b");
+
+    const std::string script = run.dir.File("edits.bip");
+    run.prompts.AnswerSave(script);
+    ASSERT_TRUE(recorded.Save(run.prompts));
+    EXPECT_EQ(run.prompts.Last().caption, "Save Batch Commands");
+    EXPECT_EQ(ReadScriptFile(script), recorded.Lines());
+    EXPECT_EQ(recorded.ScriptFolder(), run.dir.File(""));
+
+    // A folder that cannot be written to says so and keeps nothing half-written.
+    run.prompts.AnswerSave(run.dir.File("missing/edits.bip")).Answer(Button::Ok);
+    EXPECT_FALSE(recorded.Save(run.prompts));
+    EXPECT_EQ(run.prompts.MessageTexts().back(), SaveScriptFailedText);
+    EXPECT_FALSE(std::filesystem::exists(run.dir.File("missing")));
+
+    recorded.Clear();
+    EXPECT_TRUE(recorded.Lines().empty());
 }
 
 } // namespace

@@ -282,5 +282,45 @@ TEST(GeometryCommands, AspectModesAndHalfJpegAsk) {
     EXPECT_EQ(run.prompts.Shown().size(), shown);
 }
 
+// The chosen aspect mode shapes the picture shown: the width made from the
+// height, then brought within the picture area; 1:1 shows the file as stored.
+TEST(GeometryCommands, AspectModesShapeThePictureShown) {
+    GeometryRun run(60, 40);
+    ViewerState& state = run.viewer->Context().state;
+    state.areaWidth = 800;
+    state.areaHeight = 600;
+    const struct {
+        TAspectMode mode;
+        int areaWidth, areaHeight;
+        int width, height;
+    } cases[] = {
+        {TAspectMode::Tv, 800, 600, 53, 40},     // 40 × 4 / 3
+        {TAspectMode::Wide, 800, 600, 71, 40},   // 40 × 16 / 9
+        {TAspectMode::Cinema, 50, 300, 50, 22},  // 93 × 40 brought within 50 wide
+        {TAspectMode::BestFit, 30, 300, 30, 20}, // proportions kept
+        {TAspectMode::BestFit, 800, 600, 60, 40} // never enlarged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        state.areaWidth = c.areaWidth;
+        state.areaHeight = c.areaHeight;
+        // A new mode opens the picture again; choosing the same one does not.
+        run.prompts.Answer(Button::Ok);
+        run.commands->Aspect(TAspectMode::Monitor);
+        if (c.mode != TAspectMode::BestFit) run.prompts.Answer(Button::Ok);
+        EXPECT_TRUE(run.commands->Aspect(c.mode));
+        EXPECT_EQ(run.Image().Width(), c.width);
+        EXPECT_EQ(run.Image().Height(), c.height);
+        EXPECT_EQ(run.Image().BitCount(), 24);
+        EXPECT_FALSE(run.viewer->Document().ImageModified);
+    }
+    // Cancel returns to 1:1, and the file shows as stored again.
+    run.prompts.Answer(Button::Cancel);
+    EXPECT_FALSE(run.commands->Aspect(TAspectMode::Tv));
+    EXPECT_EQ(run.commands->AspectMode(), TAspectMode::Monitor);
+    EXPECT_EQ(run.Image().Width(), 60);
+    EXPECT_EQ(run.Image().Height(), 40);
+}
+
 } // namespace
 } // namespace lumora

@@ -14,14 +14,11 @@ void TWebForm::CompressCommand() {
     // The menu item's tag keeps the factor of the last Test.
     int tag = action->data().toInt();
     TQtFilterDialogRunner runner(this);
-    const TCompressWizardIn in{v.Document().Image(),
-                               v.Document().CurrentFile,
-                               settings_,
-                               store_,
-                               prompts_,
-                               runner,
-                               [this](int context) { ShowHelpPage(context); },
-                               false};
+    const TCompressWizardIn in{v.Document().Image(), v.Document().CurrentFile, settings_, store_,
+                               prompts_, runner, [this](int context) { ShowHelpPage(context); },
+                               // In batch playback the wizard only sets the
+                               // choices the conversion writes JPEG files with.
+                               v.Context().state.suppressRecording};
     RunCompressWizard(in, tag);
     action->setData(tag);
 }

@@ -6,6 +6,8 @@
 #include "editing/ui/HistogramDlg.h"
 #include "platform/AppFolders.h"
 #include "viewer/EditFrame.h"
+#include "viewer/RecordedCommands.h"
+#include "viewer/ui/RecordedCommandsWindow.h"
 #include "viewer/ui/WebForm.h"
 
 #include <QAction>
@@ -31,13 +33,13 @@ namespace lumora {
 class TEditingMenus {
 public:
     TEditingMenus(TViewer& viewer, QWidget* window) : runner(window), frame(viewer) {
-        // Nothing is recorded until a batch script is being written.
-        recorder.SetRecording(false);
         frame.dialog = &runner;
-        frame.recorder = &recorder;
+        frame.recorder = &recorded;
     }
     TQtFilterDialogRunner runner;
-    TLineRecorder recorder;
+    // Every command's batch line, in order, for the user to see and reuse.
+    TRecordedCommands recorded;
+    TRecordedCommandsWindow* recordedWindow = nullptr;
     TEditFrame frame;
     std::map<std::string, QMenu*> menus;
     std::vector<QAction*> commands;
@@ -102,6 +104,10 @@ TEditFrame& TWebForm::EditFrame() {
     return editingMenus_->frame;
 }
 
+TRecordedCommands& TWebForm::RecordedCommands() {
+    return editingMenus_->recorded;
+}
+
 void TWebForm::BuildEditingMenus() {
     editingMenus_ = std::make_shared<TEditingMenus>(*viewer_, this);
     TEditingMenus& em = *editingMenus_;
@@ -116,6 +122,8 @@ void TWebForm::BuildEditingMenus() {
         dialog.RunAtPointer();
     };
     frame.reportFolder = platform::AppFolders::ApplicationFolder();
+    em.recordedWindow = new TRecordedCommandsWindow(em.recorded, prompts_, this);
+    frame.showRecorded = [this] { editingMenus_->recordedWindow->ShowList(); };
 
     // The menus: top-level ones where the window keeps them, the others
     // inside their parents in table order, each after the parent's own
@@ -159,6 +167,15 @@ void TWebForm::BuildEditingMenus() {
     };
     for (const TEditMenu& m : EditMenus())
         if (!m.Parent[0]) build(m.Name);
+
+    // Edit → the recorded batch lines.
+    for (QAction* a : menuBar()->actions()) {
+        if (!a->menu() || a->menu()->title() != "&Edit") continue;
+        a->menu()->addSeparator();
+        AddAction(a->menu(), "mnuRecorded", "Recorded &commands...",
+                  [this] { editingMenus_->recordedWindow->ShowList(); });
+        break;
+    }
 
     // View → "&Gamma": the screen gamma.
     for (QAction* a : menuBar()->actions()) {

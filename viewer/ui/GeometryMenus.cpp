@@ -5,6 +5,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDrawing.h"
 #include "viewer/GeometryCommands.h"
+#include "viewer/RecordedCommands.h"
 #include "viewer/ui/PictureControl.h"
 #include "viewer/ui/WebForm.h"
 
@@ -43,6 +44,7 @@ void TWebForm::BuildGeometryMenus() {
     TGeometryCommands& g = geometry_->commands;
     g.drawing = &geometry_->drawing;
     g.filterDialog = &geometry_->filterDialog;
+    g.recorder = &RecordedCommands();
     g.askSize = [this](const TSizeDialogRequest& r) { return ExecuteResizeForm(this, r); };
     g.askValue = [this](const TValueDialogSetup& s) { return ExecuteValueForm(this, s); };
     g.askFont = [this](platform::DrawFont& font, platform::DrawColor& color) {
@@ -105,7 +107,7 @@ void TWebForm::BuildGeometryMenus() {
     };
     image->addSeparator();
 
-    QMenu* rotate = SubMenu(image, "mnuRotate", "Rotate / M&irror");
+    QMenu* rotate = SubMenu(image, "mnuRotate", "R&otate / Mirror");
     add(rotate, "mnuRotate90", "&90 deg.", [c] { c->Rotate(9000); });
     add(rotate, "mnuRotate270", "&270 deg.", [c] { c->Rotate(27000); });
     add(rotate, "mnuRotate1", "&Normal", [c] { c->Rotate(0); });
@@ -158,7 +160,7 @@ void TWebForm::BuildGeometryMenus() {
     add(mark, "mnuOutlineColor", "&Outline color", [c] { c->OutlineColor(); });
 
     add(image, "mnuGray1", "Gra&y shades", [c] { c->Reduce(TReduceItem::GrayShades); });
-    QMenu* reduce = SubMenu(image, "mnuReduceTo", "Redu&ce to");
+    QMenu* reduce = SubMenu(image, "mnuReduceTo", "Re&duce to");
     add(reduce, "mnu8poster", "2&56 colors (poster)", [c] { c->Reduce(TReduceItem::Poster256); });
     add(reduce, "mnu8bpp1", "&256 colors", [c] { c->Reduce(TReduceItem::Colors256); });
     add(reduce, "mnu8gray", "256 grays (dither)", [c] { c->Reduce(TReduceItem::Gray256); });
@@ -178,7 +180,7 @@ void TWebForm::BuildGeometryMenus() {
     add(masks, "mnuReplaceForeground", "&HLS foreground", [c] { c->ReplaceHls(false); });
     add(masks, "mnuReplaceBackground", "HL&S background", [c] { c->ReplaceHls(true); });
 
-    QMenu* aspect = SubMenu(image, "mnuAspectModes", "A&spect");
+    QMenu* aspect = SubMenu(image, "mnuAspectModes", "&View aspect");
     auto aspectItem = [&](const char* name, const char* caption, TAspectMode mode) {
         QAction* a = add(aspect, name, caption, [c, mode] { c->Aspect(mode); });
         a->setCheckable(true);

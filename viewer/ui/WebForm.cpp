@@ -442,10 +442,45 @@ QLabel* TWebForm::StatusPanel(int index) const {
 
 // ------------------------------------------------------------ showing the core
 
+namespace {
+
+// Notices whether a modal window was shown while it lives.
+class ModalWatch : public QObject {
+public:
+    ModalWatch() { qApp->installEventFilter(this); }
+    ~ModalWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal()) seen = true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void TWebForm::Run(const std::function<void()>& command) {
     UpdatePictureArea();
+    ModalWatch dialogs;
     command();
     Refresh();
+    if (dialogs.seen) ReturnKeysToPicture();
+}
+
+// Without a window manager nobody activates the window again when a dialog
+// closes, and the keys would go nowhere; with one, the focus could stay in
+// the path box. Either way the picture takes the keys after a dialog, unless
+// another window of ours (the recorded list) was opened meanwhile.
+void TWebForm::ReturnKeysToPicture() {
+    if (!isVisible() || QApplication::activeModalWidget()) return;
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != this && active->isVisible()) return;
+    activateWindow();
+    sky95_->setFocus(Qt::OtherFocusReason);
 }
 
 void TWebForm::Refresh() {

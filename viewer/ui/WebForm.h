@@ -31,6 +31,7 @@ namespace lumora {
 class TPix;
 struct TGeometryWindow;
 class TEditFrame;
+class TRecordedCommands;
 class TEditingMenus;
 class TSlideshowUi;
 class TFileViewsUi;
@@ -62,6 +63,8 @@ public:
     QMenu* TopMenu(const char* objectName, const QString& caption);
     // The editing commands' frame (EditingMenus.cpp).
     TEditFrame& EditFrame();
+    // The batch lines the editing commands recorded (EditingMenus.cpp).
+    TRecordedCommands& RecordedCommands();
 
     // Called after the first paint that showed a picture.
     std::function<void()> onPicturePainted;
@@ -122,8 +125,10 @@ private:
     // What the editing menus offer for the picture shown.
     void UpdateEditingMenus();
     void BuildBars();
-    // Runs a command of the core, then shows the result.
+    // Runs a command of the core, then shows the result; after a dialog the
+    // keys go back to the picture.
     void Run(const std::function<void()>& command);
+    void ReturnKeysToPicture();
     void ApplySettings();
     // The core has opened the start-up file: the window follows once it is painted.
     void StartupDone();
