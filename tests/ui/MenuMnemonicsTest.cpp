@@ -55,12 +55,15 @@ void CollectClashes(const QString& where, const QList<QAction*>& actions,
 
 TEST(MenuMnemonics, OnlyTheListedCaptionsShareAnAccessKey) {
     test::ViewerWindow w;
+    // Asking for an editing command builds the late menus, as the first paint does.
+    ASSERT_NE(w.form->Action("mnuAutoContrast"), nullptr);
     std::set<std::string> clashes;
     CollectClashes("menu bar", w.form->menuBar()->actions(), clashes);
 
     // Captions that come as they are and share a key in their menu.
     const std::set<std::string> allowed = {
         "menu bar > &Bookmarks: l: &Last | &Load",
+        "menu bar > &Bookmarks: r: &Recycle | &Run",
         "menu bar > &Image > A&uto: c: Auto&Contrast | &Clean",
         "menu bar > &Image > A&uto: s: Auto&Saturate | &Sharpen",
         "menu bar > &Image > E&ffects: a: &Airbrush | &Artifacts",
