@@ -1,5 +1,7 @@
 #include "image/BoxShrink.h"
 
+#include "common/ParallelRows.h"
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -159,25 +161,10 @@ bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int thread
     const int64_t work = int64_t(source.Width()) * source.Height();
     const int parts = std::clamp(work < (int64_t(1) << 21) ? 1 : threads, 1, std::min(th, 8));
     const size_t accLength = size_t(source.Width()) * 3;
-    std::vector<std::vector<uint16_t>> accs(static_cast<size_t>(parts));
-    for (auto& acc : accs)
-        acc.resize(accLength + 4); // Lanes reads one column past the last
-    auto run = [&](int part) {
-        const int y0 = int(int64_t(th) * part / parts), y1 = int(int64_t(th) * (part + 1) / parts);
-        Shrink(job, y0, y1, accs[size_t(part)].data());
-    };
-    std::vector<std::thread> helpers;
-    for (int part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(run, part);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does that part too.
-            run(part);
-        }
-    }
-    run(0);
-    for (std::thread& t : helpers)
-        t.join();
+    ParallelRows(th, parts, [&](int y0, int y1) {
+        std::vector<uint16_t> acc(accLength + 4); // Lanes reads one column past the last
+        Shrink(job, y0, y1, acc.data());
+    });
     return true;
 }
 
