@@ -897,6 +897,7 @@ void TFileForm::closeEvent(QCloseEvent* event) {
     StopThumbnails();
     explorer_->Monitor().Terminate();
     const QRect g = geometry();
+    platform::SettingsBatch batch(store_);
     settings_.Explorer.ExplorerRect = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
     settings_.Explorer.ViewStyle = style_;
     settings_.ExploreDir = explorer_->Folder();
