@@ -11,6 +11,7 @@
 #include "image/DibGraphic.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,18 @@ enum TScaleFlags : int {
 // that is empty or not inside the image.
 std::unique_ptr<TDibGraphic> ScaleImage(const TDibGraphic& source, int width, int height, int flags,
                                         const TImageRect* sourceRect = nullptr);
+
+// Rows y0 .. y1 − 1 (all columns, row 0 at the top) of a picture.
+using TRowBandReader = std::function<std::unique_ptr<TDibGraphic>(int y0, int y1)>;
+
+// What ScaleImage(picture, width, height, sfSmooth) gives for a 24-bit
+// picture of sourceWidth × sourceHeight that readBand hands over in bands of
+// whole rows, asked for top to bottom; only one band is held at a time. Every
+// band must be a 24-bit picture of the rows asked for (an exception
+// otherwise, as for one of readBand's own); the result takes the first
+// band's resolution.
+std::unique_ptr<TDibGraphic> ScaleRowBands(int sourceWidth, int sourceHeight, int width, int height,
+                                           const TRowBandReader& readBand);
 
 // ---- Colour reduction ----
 

@@ -86,6 +86,8 @@ public:
     }
     // Whether the rows are the image's own, so that several stay valid at once.
     bool Direct() const { return direct_; }
+    // Every row is at hand.
+    void Need(int, int) {}
     // Row y of the rectangle (0 = its top).
     const uint8_t* Row(int y) {
         int sy = rect_.top + y;
@@ -179,13 +181,13 @@ int MaxTaps(const TAxisWeights& w) {
 
 // Separable resampling: for each target row the weighted source rows are
 // summed column by column (values × 256 in 16 bits), then each target pixel
-// is the weighted sum of its columns.
-void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic& target,
-                 int channels) {
-    const int sw = rect.Width(), sh = rect.Height();
+// is the weighted sum of its columns. Rows come from `rows`, which is told
+// before each target row which source rows it takes (Need) and then hands
+// them over (Row).
+template <class Rows>
+void SmoothScaleRows(Rows& rows, int sw, int sh, TDibGraphic& target, int channels) {
     const int tw = target.Width(), th = target.Height();
     TAxisWeights wx = MakeWeights(sw, tw), wy = MakeWeights(sh, th);
-    TRowSource rows(source, rect, channels);
     const size_t n = size_t(sw) * size_t(channels);
     std::vector<uint32_t> acc(n);
     // Room for the padded taps of the fixed horizontal passes.
@@ -202,6 +204,7 @@ void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic&
         taps4.emplace(wx);
     for (int y = 0; y < th; ++y) {
         int first = wy.first[size_t(y)], count = wy.count[size_t(y)];
+        rows.Need(first, count);
         const uint32_t* w = wy.weight.data() + wy.offset[size_t(y)];
         const bool narrow = std::all_of(w, w + count, [](uint32_t v) { return v < WeightOne; });
         if (count == 1) {
@@ -256,6 +259,39 @@ void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic&
         }
     }
 }
+
+void SmoothScale(const TDibGraphic& source, const TImageRect& rect, TDibGraphic& target,
+                 int channels) {
+    TRowSource rows(source, rect, channels);
+    SmoothScaleRows(rows, rect.Width(), rect.Height(), target, channels);
+}
+
+// Source rows read in bands of whole rows, top to bottom: only the current
+// band is held. A band starts at the first row a target row needs and holds
+// at least all the rows that target row takes, so they are valid together.
+class TBandRows {
+public:
+    TBandRows(const TRowBandReader& read, int width, int height, int bandRows)
+        : read_(read), width_(width), height_(height), bandRows_(std::max(1, bandRows)) {}
+    bool Direct() const { return true; }
+    void Need(int first, int count) {
+        if (band_ && first >= y0_ && first + count <= y1_) return;
+        y0_ = first;
+        y1_ = std::min(height_, first + std::max(count, bandRows_));
+        band_ = read_(y0_, y1_);
+        if (!band_ || band_->ImageFormat() != ifRGB24 || band_->Width() != width_ ||
+            band_->Height() != y1_ - y0_)
+            throw EZudeveraError("The picture's rows could not be read");
+    }
+    const uint8_t* Row(int y) const { return band_->ScanLine(y - y0_); }
+    const TDibGraphic& Band() const { return *band_; }
+
+private:
+    const TRowBandReader& read_;
+    int width_, height_, bandRows_;
+    int y0_ = 0, y1_ = 0;
+    std::unique_ptr<TDibGraphic> band_;
+};
 
 // Centre sampling: target i takes source floor((2i+1)·s / 2d).
 std::vector<int> NearestMap(int offset, int sourceLength, int targetLength) {
@@ -386,6 +422,22 @@ std::unique_ptr<TDibGraphic> ScaleImage(const TDibGraphic& source, int width, in
         PreserveScale(source, rect, *target, keep);
     else
         NearestScale(source, rect, *target);
+    return target;
+}
+
+std::unique_ptr<TDibGraphic> ScaleRowBands(int sourceWidth, int sourceHeight, int width, int height,
+                                           const TRowBandReader& readBand) {
+    if (sourceWidth < 1 || sourceHeight < 1 || width < 1 || height < 1)
+        throw EZudeveraError("Invalid image size");
+    CheckImageSize(width, height, 24);
+    // Bands of about half a megabyte stay in the cache between the read
+    // and the sums.
+    const int64_t rowBytes = int64_t(sourceWidth) * 3;
+    const int bandRows = int(std::clamp<int64_t>((int64_t(1) << 19) / rowBytes, 8, 1024));
+    TBandRows rows(readBand, sourceWidth, sourceHeight, bandRows);
+    rows.Need(0, 1); // the first band gives the resolution
+    auto target = NewLike(rows.Band(), width, height, ifRGB24, nullptr);
+    SmoothScaleRows(rows, sourceWidth, sourceHeight, *target, 3);
     return target;
 }
 

@@ -9,6 +9,7 @@
 #include "editing/Masks.h"
 #include "editing/PointOps.h"
 #include "image/CodecRegistry.h"
+#include "image/ImageOps.h"
 
 #include <climits>
 #include <optional>
@@ -572,6 +573,47 @@ std::unique_ptr<TDibGraphic> OpenCropped(const std::string& path, const std::str
     if (!image) return nullptr;
     // What running the line on the whole picture leaves besides the picture.
     ForceRGB24(*image);
+    TakeLineValues(line, session);
+    return image;
+}
+
+std::unique_ptr<TDibGraphic> OpenScaled(const std::string& path, const std::string& text,
+                                        TBatchSession& session) {
+    const TBatchLine line = ParseBatchLine(text);
+    const bool downsample = line.Command == "DOWNSAMPLE";
+    if ((line.Command != "RESAMPLE" && line.Command != "RESIZE" && !downsample) ||
+        CheckEditingCommand(line) != TBatchOutcome::Done)
+        return nullptr;
+    const TImageCodec* codec = FindCodec(path);
+    if (!codec || !codec->loadBlock || !codec->readInfo) return nullptr;
+    std::optional<TScalePlan> plan;
+    int width = 0, height = 0;
+    try {
+        const TImageFileInfo info = codec->readInfo(path);
+        width = info.width;
+        height = info.height;
+        if (info.bitsPerPixel != 24) return nullptr;
+        auto [w, h] = downsample ? DownsampleSize(width, height, line.A, line.B)
+                                 : std::pair<int, int>(line.A, line.B);
+        plan = PlanScale(TSizeCommand::Resample, 24, width, height, w, h, 0);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    // No plan: the line leaves the picture as it is. Smooth steps only.
+    if (!plan || plan->Flags != sfSmooth) return nullptr;
+    // The reader must read rows alone, as 24 bits (not 16 or 32-bit files,
+    // nor compressed or damaged ones); the whole read gives those their
+    // results or errors.
+    std::unique_ptr<TDibGraphic> probe = LoadImageBlock(path, TImageRect{0, 0, width, 1});
+    if (!probe || probe->ImageFormat() != ifRGB24) return nullptr;
+    probe.reset();
+
+    std::unique_ptr<TDibGraphic> image = ScaleRowBands(
+        width, height, plan->Steps[0].first, plan->Steps[0].second, [&](int y0, int y1) {
+            return LoadImageBlock(path, TImageRect{0, y0, width, y1});
+        });
+    for (size_t k = 1; k < plan->Steps.size(); ++k)
+        image = ScaleImage(*image, plan->Steps[k].first, plan->Steps[k].second, plan->Flags);
     TakeLineValues(line, session);
     return image;
 }

@@ -57,6 +57,14 @@ TBatchOutcome RunEditingLine(const std::string& line, TDibGraphic& image, TBatch
 std::unique_ptr<TDibGraphic> OpenCropped(const std::string& path, const std::string& line,
                                          TBatchSession& session);
 
+// The same for a RESAMPLE, RESIZE or DOWNSAMPLE line that scales a 24-bit
+// picture whose reader reads rows alone: the picture is read in bands of
+// rows and scaled as they come, never held whole. nullptr when the line
+// would leave the picture as it is or the file cannot be read so. Errors
+// of reading that arise after the first rows are thrown.
+std::unique_ptr<TDibGraphic> OpenScaled(const std::string& path, const std::string& line,
+                                        TBatchSession& session);
+
 // True for the command words RunEditingCommand knows.
 bool IsEditingCommand(const std::string& command);
 

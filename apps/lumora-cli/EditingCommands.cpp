@@ -161,11 +161,14 @@ int Apply(const std::vector<std::string>& args,
             ForceRGB24(*session.State.Buffer);
             failedFile = input;
         }
-        // A first line that crops lets the reader read only the block it keeps.
+        // A first line that crops lets the reader read only the block it keeps;
+        // one that scales, scale the rows as they are read.
         size_t firstLine = 2;
         std::unique_ptr<TDibGraphic> image;
-        if (positional.size() > 2 && !OnlyLibraryReads(input))
+        if (positional.size() > 2 && !OnlyLibraryReads(input)) {
             image = OpenCropped(input, positional[2], session);
+            if (!image) image = OpenScaled(input, positional[2], session);
+        }
         if (image)
             firstLine = 3;
         else
