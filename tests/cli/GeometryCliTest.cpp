@@ -126,3 +126,22 @@ TEST_F(GeometryCli, FirstCropReadsTheBlockAndTheRestFollows) {
     ASSERT_EQ(out->Height(), 17);
     EXPECT_TRUE(DifferingRows(*out, *expected).empty());
 }
+
+TEST_F(GeometryCli, FirstResampleScalesTheRowsAsReadAndTheRestFollows) {
+    // A first RESAMPLE line scales the rows as they are read; the result
+    // and the lines after it are as if the whole picture had been read.
+    auto picture = Picture(67, 45, 6);
+    SaveImageFile(*picture, dir.File("in.bmp"));
+    RunResult r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("out.bmp"), "RESAMPLE=30,20",
+                               "CROP=131073,1245200"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto whole = LoadImageFile(dir.File("in.bmp"));
+    const auto plan = PlanScale(TSizeCommand::Resample, 24, 67, 45, 30, 20, 0);
+    ASSERT_TRUE(plan);
+    ASSERT_TRUE(ScalePicture(*whole, *plan));
+    auto expected = CropPicture(*whole, TImageRect{1, 2, 16, 19});
+    SaveImageFile(*expected, dir.File("expected.bmp"));
+    EXPECT_EQ(test::ReadFileBytes(dir.File("out.bmp")),
+              test::ReadFileBytes(dir.File("expected.bmp")));
+}
