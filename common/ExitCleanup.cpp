@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ struct Slot {
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the states");
 
 Slot slots[SlotCount];
+// The process that last failed to register a path (0: none did).
+std::atomic<pid_t> uncoveredOwner{0};
 
 constexpr int ExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -58,8 +61,11 @@ void InstallHandlers() {
 
 bool ExitCleanupEntry::Register(const std::string& path) noexcept {
     Unregister();
-    if (path.empty() || path.size() >= MaxPathBytes || path.find('\0') != std::string::npos)
+    if (path.empty()) return false;
+    if (path.size() >= MaxPathBytes || path.find('\0') != std::string::npos) {
+        uncoveredOwner.store(::getpid());
         return false;
+    }
     InstallHandlers();
     for (int i = 0; i < SlotCount; ++i) {
         int expected = Free;
@@ -71,7 +77,17 @@ bool ExitCleanupEntry::Register(const std::string& path) noexcept {
         slot_ = i;
         return true;
     }
+    uncoveredOwner.store(::getpid());
     return false;
+}
+
+void RemoveRegisteredFilesAndExit(int status) {
+    if (uncoveredOwner.load() == ::getpid()) return;
+    std::fflush(nullptr);
+    for (Slot& slot : slots)
+        if (slot.state.load(std::memory_order_acquire) == Live && slot.owner == ::getpid())
+            ::unlink(slot.path);
+    ::_exit(status);
 }
 
 void ExitCleanupEntry::Unregister() noexcept {

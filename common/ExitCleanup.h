@@ -34,6 +34,14 @@ private:
     int slot_ = -1;
 };
 
+// For a program that has stored everything and would otherwise only take its
+// objects apart: removes every registered file of this process, as the
+// signals do, and ends the process at once with status (no destructors, no
+// atexit handlers; open streams are flushed). Returns, doing nothing, when
+// some file of this process could not be registered since it started (too
+// long a path, a full table): its owner must remove it on the ordinary path.
+void RemoveRegisteredFilesAndExit(int status);
+
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread for its lifetime,
 // so that creating (or renaming) a file and registering (or unregistering) it
 // happen as one step as far as those signals are concerned.

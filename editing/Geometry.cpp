@@ -195,7 +195,9 @@ std::unique_ptr<TDibGraphic> CropPicture(const TDibGraphic& image, const TImageR
         uint8_t* dst = out->ScanLine(y);
         if (bits >= 8) {
             const int bpp = bits / 8;
-            std::memcpy(dst, src + size_t(block.left) * bpp, size_t(block.Width()) * bpp);
+            const size_t used = size_t(block.Width()) * bpp;
+            std::memcpy(dst, src + size_t(block.left) * bpp, used);
+            std::memset(dst + used, 0, size_t(out->Stride()) - used); // no stale heap bytes saved
         } else {
             std::memset(dst, 0, size_t(out->Stride()));
             for (int x = 0; x < block.Width(); ++x)

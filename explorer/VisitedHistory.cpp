@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <sys/stat.h>
 
 namespace lumora {
 
@@ -51,14 +52,35 @@ void VisitedHistory::Load(const std::string& path) {
         Add(l);
 }
 
+namespace {
+
+// Whether path is a regular file holding exactly content.
+bool HoldsExactly(const std::string& path, const std::string& content) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        uint64_t(st.st_size) != content.size())
+        return false;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string held(content.size(), '\0');
+    const bool same = std::fread(held.data(), 1, held.size(), f) == held.size() &&
+                      std::fgetc(f) == EOF && held == content;
+    std::fclose(f);
+    return same;
+}
+
+} // namespace
+
 bool VisitedHistory::Save(const std::string& path) const {
+    std::string content;
+    for (const auto& e : entries_)
+        content += e + "\n";
     try {
-        WriteFileAtomically(path, [&](TStream& out) {
-            for (const auto& e : entries_) {
-                out.WriteBuffer(e.data(), e.size());
-                out.WriteBuffer("\n", 1);
-            }
-        });
+        // Most closes change nothing: the file is rewritten (and flushed to
+        // the disk) only when it differs.
+        if (HoldsExactly(path, content)) return true;
+        WriteFileAtomically(path,
+                            [&](TStream& out) { out.WriteBuffer(content.data(), content.size()); });
         return true;
     } catch (const std::exception&) {
         return false;

@@ -27,8 +27,9 @@ public:
     // Reads the file; a missing or unreadable file gives an empty history.
     // Only the newest MaxEntries lines are kept, blank lines are skipped.
     void Load(const std::string& path);
-    // Writes through a temporary file renamed into place; false when that
-    // failed (the old file then stays).
+    // Writes through a temporary file renamed into place, unless the file
+    // already holds exactly these entries; false when that failed (the old
+    // file then stays).
     bool Save(const std::string& path) const;
 
 private:

@@ -48,6 +48,29 @@ void TBmpGraphic::LoadImageFromStream(TStream& stream, int) {
     });
 }
 
+bool TBmpGraphic::LoadBlockFromStream(TStream& stream, const TImageRect& block) {
+    bool done = false;
+    // The same choice of reader as LoadImageFromStream, so that the block has
+    // the header values the whole picture would have.
+    WithStreamFromHere(stream, [&](TStream& s) {
+        readByPlatform_ = false;
+        FreeImage();
+        try {
+            done = GbmReadImageBlock(s, *this, block, "File.bmp", "inv");
+        } catch (const EGbmError&) {
+            readByPlatform_ = true;
+            done = ReadBmpBlock(s, block, *this);
+        }
+        if (done) ApplyFileResolution(s, *this);
+    });
+    return done;
+}
+
+bool TBmpGraphic::LoadBlockFromFile(const std::string& path, const TImageRect& block) {
+    TFileStream file(path, FileMode::OpenRead);
+    return LoadBlockFromStream(file, block);
+}
+
 void TBmpGraphic::SaveToStream(TStream& stream) {
     if (Empty()) throw EZudeveraError("Cannot save an empty image");
     const TBitmapInfoHeader& h = InfoHeader();

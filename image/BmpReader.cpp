@@ -138,41 +138,85 @@ BmpFileInfo ReadBmpFileInfo(TStream& stream) {
     return info;
 }
 
-void ReadBmpImage(TStream& stream, TDibGraphic& image) {
-    BmpFileInfo info = ReadBmpFileInfo(stream);
+namespace {
+
+// What reading the whole image and reading a block of it share: the header,
+// the size guard, the palette and the resolution.
+struct PreparedRead {
+    BmpFileInfo info;
+    int64_t fileStride = 0;
+    TImageFormat format = ifRGB24;
+    TPalette palette;
+    int xDpi = 0;
+    int yDpi = 0;
+
+    bool Rle() const { return info.compression == BiRle8 || info.compression == BiRle4; }
+};
+
+PreparedRead PrepareRead(TStream& stream) {
+    PreparedRead r;
+    r.info = ReadBmpFileInfo(stream);
+    const BmpFileInfo& info = r.info;
     const int bits = info.bitCount;
     const int64_t width = info.width, height = info.height;
-    const int64_t fileSize = stream.Size();
-    const int64_t available = std::max<int64_t>(0, fileSize - info.dataOffset);
-    const bool rle = info.compression == BiRle8 || info.compression == BiRle4;
+    const int64_t available = std::max<int64_t>(0, stream.Size() - info.dataOffset);
     CheckImageSize(width, height, bits); // before any size arithmetic
-    const int64_t fileStride = DibStride(width, bits);
-    if (rle) {
+    r.fileStride = DibStride(width, bits);
+    if (r.Rle()) {
         CheckImageData(width, height, bits, DibStride(width, bits) * height,
                        ImageDataBound{available, info.compression == BiRle8 ? 128 : 64});
     } else {
         // The last row's padding may be missing.
-        CheckImageData(width, height, bits, fileStride * (height - 1) + (width * bits + 7) / 8,
+        CheckImageData(width, height, bits, r.fileStride * (height - 1) + (width * bits + 7) / 8,
                        ImageDataBound{available, 1});
     }
 
-    TPalette palette;
     if (bits <= 8) {
         uint8_t raw[256 * 4];
         size_t bytes = size_t(info.paletteEntries) * size_t(info.paletteEntrySize);
         if (!ReadAt(stream, info.paletteOffset, raw, bytes))
             Fail("The BMP colour table is truncated");
-        palette.palNumEntries = uint16_t(info.paletteEntries);
+        r.palette.palNumEntries = uint16_t(info.paletteEntries);
         for (int i = 0; i < info.paletteEntries; ++i) {
             const uint8_t* e = raw + size_t(i) * size_t(info.paletteEntrySize);
-            palette.palPalEntry[i] = TRgbQuad{e[0], e[1], e[2], 0};
+            r.palette.palPalEntry[i] = TRgbQuad{e[0], e[1], e[2], 0};
         }
     }
-    TImageFormat format = bits == 1 ? ifBW : bits == 4 ? ifColor4 : bits == 8 ? ifColor8 : ifRGB24;
-    int xDpi = info.hasResolution ? ImportDpi(info.xPelsPerMeter) : 0;
-    int yDpi = info.hasResolution ? ImportDpi(info.yPelsPerMeter) : 0;
-    image.NewImage(int(width), int(height), format, format == ifRGB24 ? nullptr : &palette, xDpi,
-                   yDpi);
+    r.format = bits == 1 ? ifBW : bits == 4 ? ifColor4 : bits == 8 ? ifColor8 : ifRGB24;
+    r.xDpi = info.hasResolution ? ImportDpi(info.xPelsPerMeter) : 0;
+    r.yDpi = info.hasResolution ? ImportDpi(info.yPelsPerMeter) : 0;
+    return r;
+}
+
+} // namespace
+
+bool ReadBmpBlock(TStream& stream, const TImageRect& block, TDibGraphic& image) {
+    const PreparedRead r = PrepareRead(stream);
+    const BmpFileInfo& info = r.info;
+    const int bits = info.bitCount;
+    if (r.Rle() || bits == 16 || bits == 32) return false;
+    const BmpRows rows{info.dataOffset,  r.fileStride, int(info.width),
+                       int(info.height), bits,         info.topDown};
+    const int64_t need = r.fileStride * (info.height - 1) + (info.width * bits + 7) / 8;
+    if (stream.Size() - info.dataOffset < need || !BmpBlockInside(rows, block)) return false;
+    TDibGraphic read;
+    read.NewImage(block.Width(), block.Height(), r.format,
+                  r.format == ifRGB24 ? nullptr : &r.palette, r.xDpi, r.yDpi);
+    if (!BmpReadBlockRows(stream, rows, block, read)) return false;
+    image.TakeImage(read);
+    return true;
+}
+
+void ReadBmpImage(TStream& stream, TDibGraphic& image) {
+    const PreparedRead r = PrepareRead(stream);
+    const BmpFileInfo& info = r.info;
+    const int bits = info.bitCount;
+    const int64_t width = info.width, height = info.height;
+    const int64_t fileSize = stream.Size();
+    const bool rle = r.Rle();
+    const int64_t fileStride = r.fileStride;
+    image.NewImage(int(width), int(height), r.format, r.format == ifRGB24 ? nullptr : &r.palette,
+                   r.xDpi, r.yDpi);
 
     const int64_t stride = image.Stride();
     const int w = int(width), h = int(height);

@@ -6,6 +6,7 @@
 
 #include "common/Stream.h"
 #include "image/DibGraphic.h"
+#include "image/ImageOps.h"
 
 #include <cstdint>
 
@@ -34,5 +35,13 @@ BmpFileInfo ReadBmpFileInfo(TStream& stream);
 
 // Reads the whole image into image. The same errors, plus the size guard's.
 void ReadBmpImage(TStream& stream, TDibGraphic& image);
+
+// Reads only block (picture coordinates, row 0 at the top) of an uncompressed
+// 1, 4, 8 or 24-bit file into image: a picture of the block's size with the
+// format, palette and resolution ReadBmpImage gives. False, with image left
+// as it was, for files it does not read that way (compressed, 16 or 32 bits,
+// data shorter than the picture, a block not inside the picture). Otherwise
+// the errors of ReadBmpImage.
+bool ReadBmpBlock(TStream& stream, const TImageRect& block, TDibGraphic& image);
 
 } // namespace lumora

@@ -37,6 +37,12 @@ std::unique_ptr<TDibGraphic> LoadWithCodec(const std::string& path, std::unique_
     return image;
 }
 
+std::unique_ptr<TDibGraphic> LoadBmpBlock(const std::string& path, const TImageRect& block) {
+    auto image = std::make_unique<TBmpGraphic>();
+    if (!image->LoadBlockFromFile(path, block)) return nullptr;
+    return image;
+}
+
 template <typename Codec>
 TImageFileInfo CodecInfo(const std::string& path) {
     Codec codec;
@@ -180,7 +186,7 @@ const std::vector<TImageCodec>& Table() {
     static const std::vector<TImageCodec> formats = {
         {"JPEG", "", ".jpg", JpegInfo, LoadJpeg, SaveJpeg, nullptr},
         {"BMP", ".BMP.DIB", ".bmp", CodecInfo<TBmpGraphic>, LoadWithCodec<TBmpGraphic>, SaveDib<TBmpGraphic>,
-         NewCodec<TBmpGraphic>},
+         NewCodec<TBmpGraphic>, nullptr, LoadBmpBlock},
         {"PCX", ".PCX", ".pcx", CodecInfo<TPcxGraphic>, LoadWithCodec<TPcxGraphic>, SaveDib<TPcxGraphic>,
          NewCodec<TPcxGraphic>},
         {"TGA", ".TGA", ".tga", CodecInfo<TTgaGraphic>, LoadWithCodec<TTgaGraphic>, SaveTga, NewCodec<TTgaGraphic>},
@@ -259,6 +265,16 @@ std::unique_ptr<TDibGraphic> LoadImageFileReporting(const std::string& path, std
     const TImageCodec& codec = ReaderFor(path);
     if (codec.load == LoadJpeg) return DecodeJpeg(path, std::move(target), &damage);
     return codec.load(path, std::move(target));
+}
+
+std::unique_ptr<TDibGraphic> LoadImageBlock(const std::string& path, const TImageRect& block) {
+    const TImageCodec* codec = FindCodec(path);
+    if (!codec || !codec->loadBlock) return nullptr;
+    try {
+        return codec->loadBlock(path, block);
+    } catch (const std::exception&) {
+        return nullptr; // reading the whole file gives the error
+    }
 }
 
 std::unique_ptr<TDibGraphic> LoadImageFilePage(const std::string& path, int page) {

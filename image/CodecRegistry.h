@@ -15,6 +15,8 @@
 
 namespace lumora {
 
+struct TImageRect;
+
 // Header information of a file: bits above 15 are given as 24.
 struct TImageFileInfo {
     int width = 0;
@@ -55,6 +57,11 @@ struct TImageCodec {
     std::unique_ptr<TDibGraphic> (*newImage)() = nullptr;
     // Reads page `page` (from 1) of a multi-page file; nullptr: one page only.
     std::unique_ptr<TDibGraphic> (*loadPage)(const std::string& path, int page) = nullptr;
+    // Reads only block (row 0 at the top) of the file: what load and cutting
+    // the block out give. nullptr from it for a file it does not read that
+    // way (load that one whole); nullptr here: no block reading.
+    std::unique_ptr<TDibGraphic> (*loadBlock)(const std::string& path,
+                                              const TImageRect& block) = nullptr;
 
     bool CanRead() const { return load != nullptr; }
     bool CanWrite() const { return save != nullptr; }
@@ -82,6 +89,13 @@ std::unique_ptr<TDibGraphic> LoadImageFile(const std::string& path, std::unique_
 // decoder's first warning ("Premature end of JPEG file"); "" for a whole file.
 std::unique_ptr<TDibGraphic> LoadImageFileReporting(const std::string& path, std::string& damage,
                                                     std::unique_ptr<TDibGraphic> target = nullptr);
+
+// Reads only block of path (row 0 at the top) as loading the whole file and
+// cutting the block out would give it, when its reader can: without reading
+// or holding the rest of the pixels. nullptr when the reader cannot, for this
+// format or this file, and when the file cannot be read: load the whole file
+// then, which also gives the file's errors.
+std::unique_ptr<TDibGraphic> LoadImageBlock(const std::string& path, const TImageRect& block);
 
 // Reads page `page` (from 1) of path; page 1 is LoadImageFile. Formats with
 // one page fail with "The %s format does not support multiple images".

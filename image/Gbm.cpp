@@ -291,46 +291,77 @@ GbmInfo GbmReadInfo(TStream& stream, const std::string& fileName, const std::str
     return GbmInfo{header.width, header.height, header.bpp};
 }
 
-void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileName,
-                  const std::string& options) {
-    GbmFileType type = GuessOrThrow(fileName);
+namespace {
+
+// What reading a whole image and reading a block of it share: the header,
+// the palette and the size guard.
+struct PreparedRead {
+    GbmFileType type = GbmFileType::Bmp;
     GbmHeader header;
-    if (GbmReadHeader(type, stream, options, header) != GbmStatus::Ok) HeaderFailed(header);
-    TImageFormat format;
+    TImageFormat format = ifRGB24;
+    TPalette palette;
+};
+
+PreparedRead PrepareRead(TStream& stream, const std::string& fileName, const std::string& options) {
+    PreparedRead r;
+    r.type = GuessOrThrow(fileName);
+    GbmHeader& header = r.header;
+    if (GbmReadHeader(r.type, stream, options, header) != GbmStatus::Ok) HeaderFailed(header);
     switch (header.bpp) {
     case 1:
-        format = ifBW;
+        r.format = ifBW;
         break;
     case 4:
-        format = ifColor4;
+        r.format = ifColor4;
         break;
     case 8:
-        format = ifColor8;
+        r.format = ifColor8;
         break;
     case 24:
-        format = ifRGB24;
+        r.format = ifRGB24;
         break;
     default:
         throw EGbmError("Invalid image format");
     }
-    TPalette palette;
-    if (format != ifRGB24) {
+    if (r.format != ifRGB24) {
         GbmRgb rgb[256];
-        if (GbmReadPalette(type, stream, header, rgb) != GbmStatus::Ok) HeaderFailed(header);
-        palette.palVersion = 0x300;
-        palette.palNumEntries = uint16_t(1u << header.bpp);
-        for (int i = 0; i < palette.palNumEntries; ++i)
-            palette.palPalEntry[i] = TRgbQuad{rgb[i].b, rgb[i].g, rgb[i].r, 0};
+        if (GbmReadPalette(r.type, stream, header, rgb) != GbmStatus::Ok) HeaderFailed(header);
+        r.palette.palVersion = 0x300;
+        r.palette.palNumEntries = uint16_t(1u << header.bpp);
+        for (int i = 0; i < r.palette.palNumEntries; ++i)
+            r.palette.palPalEntry[i] = TRgbQuad{rgb[i].b, rgb[i].g, rgb[i].r, 0};
     }
     CheckImageSize(header.width, header.height, header.bpp); // before any size arithmetic
     int64_t dataBytes = 0;
     ImageDataBound bound;
-    GbmDataBound(type, stream, header, dataBytes, bound);
+    GbmDataBound(r.type, stream, header, dataBytes, bound);
     CheckImageData(header.width, header.height, header.bpp, dataBytes, bound);
-    image.NewImage(header.width, header.height, format, format == ifRGB24 ? nullptr : &palette, 0,
-                   0);
-    if (GbmReadData(type, stream, header, image.Bits()) != GbmStatus::Ok)
+    return r;
+}
+
+} // namespace
+
+void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileName,
+                  const std::string& options) {
+    const PreparedRead r = PrepareRead(stream, fileName, options);
+    image.NewImage(r.header.width, r.header.height, r.format,
+                   r.format == ifRGB24 ? nullptr : &r.palette, 0, 0);
+    if (GbmReadData(r.type, stream, r.header, image.Bits()) != GbmStatus::Ok)
         throw EGbmError("gbm_read_data failed.");
+}
+
+bool GbmReadImageBlock(TStream& stream, TDibGraphic& image, const TImageRect& block,
+                       const std::string& fileName, const std::string& options) {
+    const PreparedRead r = PrepareRead(stream, fileName, options);
+    if (r.type != GbmFileType::Bmp) return false;
+    const std::optional<BmpRows> rows = BmpLayerRows(stream, r.header);
+    if (!rows || !BmpBlockInside(*rows, block)) return false;
+    TDibGraphic read;
+    read.NewImage(block.Width(), block.Height(), r.format,
+                  r.format == ifRGB24 ? nullptr : &r.palette, 0, 0);
+    if (!BmpReadBlockRows(stream, *rows, block, read)) return false;
+    image.TakeImage(read);
+    return true;
 }
 
 void GbmWriteImage(TStream& stream, const TDibGraphic& image, const std::string& fileName) {

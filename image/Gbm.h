@@ -17,6 +17,8 @@
 
 namespace lumora {
 
+struct TImageRect;
+
 enum class GbmFileType { Bmp, Pcx, Tga };
 
 enum class GbmStatus {
@@ -102,6 +104,15 @@ GbmInfo GbmReadInfo(TStream& stream, const std::string& fileName, const std::str
 // refusals (EImageTooLarge) pass through unchanged.
 void GbmReadImage(TStream& stream, TDibGraphic& image, const std::string& fileName,
                   const std::string& options);
+// Reads only block (picture coordinates, row 0 at the top) of an
+// uncompressed BMP into image: a picture of the block's size with the format
+// and palette GbmReadImage gives (resolution 0, 0). False, with image left
+// as it was, for files whose pixels it does not read that way (another
+// format, compressed, data shorter than the picture, a block not inside the
+// picture): GbmReadImage decides about those. Otherwise the errors of
+// GbmReadImage.
+bool GbmReadImageBlock(TStream& stream, TDibGraphic& image, const TImageRect& block,
+                       const std::string& fileName, const std::string& options);
 // Writes image at the stream's position.
 void GbmWriteImage(TStream& stream, const TDibGraphic& image, const std::string& fileName);
 

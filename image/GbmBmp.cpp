@@ -152,4 +152,54 @@ GbmStatus BmpReadData(TStream& stream, const GbmHeader& header, uint8_t* data) {
     return GbmStatus::Ok;
 }
 
+std::optional<BmpRows> BmpLayerRows(TStream& stream, const GbmHeader& header) {
+    const GbmPrivate& p = header.priv;
+    if (p.bmpCompression != CompressionNone || p.bmpFlipMono) return std::nullopt;
+    BmpRows rows{p.bmpDataOffset, DibStride(header.width, header.bpp),
+                 header.width,    header.height,
+                 header.bpp,      false};
+    const int64_t need =
+        rows.stride * (int64_t(rows.height) - 1) + (int64_t(rows.width) * rows.bits + 7) / 8;
+    if (stream.Size() - rows.offset < need) return std::nullopt;
+    return rows;
+}
+
+bool BmpBlockInside(const BmpRows& rows, const TImageRect& block) {
+    return block.left >= 0 && block.top >= 0 && block.left < block.right &&
+           block.top < block.bottom && block.right <= rows.width && block.bottom <= rows.height;
+}
+
+bool BmpReadBlockRows(TStream& stream, const BmpRows& rows, const TImageRect& block,
+                      TDibGraphic& image) {
+    const int bits = rows.bits;
+    const int64_t leftBit = int64_t(block.left) * bits;
+    const int64_t first = leftBit / 8; // first byte of the block
+    const size_t span = size_t((int64_t(block.right) * bits + 7) / 8 - first); // bytes read a row
+    const size_t used = size_t((int64_t(block.Width()) * bits + 7) / 8); // bytes of a block row
+    const int skip = int(leftBit % 8); // bits of pixels left of the block in the first byte
+    const int tailBits = int(int64_t(block.Width()) * bits % 8);
+    const uint8_t tailMask = tailBits ? uint8_t(0xFF << (8 - tailBits)) : uint8_t(0xFF);
+    const size_t stride = size_t(image.Stride());
+    std::vector<uint8_t> shifted(skip ? span : 0);
+    for (int k = 0; k < block.Height(); ++k) {
+        // Ascending file offsets, whichever way the rows are stored.
+        const int y = rows.topDown ? block.top + k : block.bottom - 1 - k;
+        const int fileRow = rows.topDown ? y : rows.height - 1 - y;
+        const int64_t at = rows.offset + int64_t(fileRow) * rows.stride + first;
+        uint8_t* dst = image.ScanLine(y - block.top);
+        if (!skip) {
+            if (!ReadAt(stream, at, dst, span)) return false;
+        } else {
+            if (!ReadAt(stream, at, shifted.data(), span)) return false;
+            for (size_t i = 0; i < used; ++i) {
+                const unsigned next = i + 1 < span ? shifted[i + 1] : 0;
+                dst[i] = uint8_t((shifted[i] << skip) | (next >> (8 - skip)));
+            }
+        }
+        dst[used - 1] &= tailMask;
+        std::memset(dst + used, 0, stride - used);
+    }
+    return true;
+}
+
 } // namespace lumora::gbm_detail

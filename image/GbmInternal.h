@@ -5,9 +5,11 @@
 #include "common/Stream.h"
 #include "common/TextFormat.h"
 #include "image/Gbm.h"
+#include "image/ImageOps.h"
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +67,33 @@ private:
 // or when the data runs out.
 void DecodeBmpRle(TByteSource& source, bool rle4, int width, int height, uint8_t* data,
                   int64_t stride);
+
+// Uncompressed BMP pixel rows as the file stores them: height rows of
+// stride bytes from offset, the bottom row first unless topDown.
+struct BmpRows {
+    int64_t offset = 0;
+    int64_t stride = 0;
+    int width = 0;
+    int height = 0;
+    int bits = 0; // 1, 4, 8 or 24
+    bool topDown = false;
+};
+
+// The rows of a header the layer read, when the pixels are stored
+// uncompressed, as they are, and the stream holds all of them (the last
+// row's padding may be missing); nothing otherwise.
+std::optional<BmpRows> BmpLayerRows(TStream& stream, const GbmHeader& header);
+
+// Whether block is a non-empty part of the picture rows hold.
+bool BmpBlockInside(const BmpRows& rows, const TImageRect& block);
+
+// Reads block (picture coordinates, row 0 at the top; BmpBlockInside) of rows
+// into image, a picture of the block's size and depth: each of its rows
+// starts with the block's first pixel, and the bits past the block's last
+// pixel and the padding are zero. Reads only the bytes that hold the block,
+// in file order. False when the stream is shorter than rows.
+bool BmpReadBlockRows(TStream& stream, const BmpRows& rows, const TImageRect& block,
+                      TDibGraphic& image);
 
 // Fails a header or palette step, saying what is wrong.
 inline GbmStatus Refuse(GbmHeader& header, GbmStatus status, std::string problem) {

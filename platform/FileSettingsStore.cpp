@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace lumora::platform {
 
@@ -180,6 +181,11 @@ std::string FileContent(const std::string& key,
     return content;
 }
 
+void WriteFile(const std::string& path, const std::string& content) {
+    WriteFileAtomically(path,
+                        [&](TStream& out) { out.WriteBuffer(content.data(), content.size()); });
+}
+
 } // namespace
 
 FileSettingsStore::FileSettingsStore() : FileSettingsStore(AppFolders::ConfigFolder()) {}
@@ -267,6 +273,7 @@ std::vector<FileSettingsStore::Value> FileSettingsStore::Parse(const std::string
 
 std::vector<FileSettingsStore::Value> FileSettingsStore::Load(const std::string& key,
                                                               bool forWriting) const {
+    if (auto it = pending_.find(key); it != pending_.end()) return it->second.values;
     return Parse(ReadFilePrefix(FileOfKey(key), MaxFileSize, forWriting));
 }
 
@@ -303,10 +310,37 @@ void FileSettingsStore::Store(const std::string& key, Value value) {
         TellOnce(path, text);
         throw ELumoraError(text);
     }
+    Save(key, std::move(values), std::move(content));
+}
+
+void FileSettingsStore::Save(const std::string& key, std::vector<Value> values,
+                             std::string content) {
     if (!AppFolders::EnsureFolder(folder_))
         throw EFOpenError("Cannot create folder \"" + folder_ + "\".");
-    WriteFileAtomically(path,
-                        [&](TStream& out) { out.WriteBuffer(content.data(), content.size()); });
+    if (batchDepth_ > 0) {
+        pending_[key] = Pending{std::move(values), std::move(content)};
+        return;
+    }
+    WriteFile(FileOfKey(key), content);
+}
+
+void FileSettingsStore::BeginBatch() {
+    ++batchDepth_;
+}
+
+bool FileSettingsStore::EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+    bool written = true;
+    for (const auto& [key, pending] : std::exchange(pending_, {})) {
+        const std::string path = FileOfKey(key);
+        try {
+            WriteFile(path, pending.content);
+        } catch (const std::exception& e) {
+            written = false;
+            TellOnce(path, "Settings file \"" + path + "\" is not saved: " + e.what());
+        }
+    }
+    return written;
 }
 
 std::optional<std::string> FileSettingsStore::ReadString(const std::string& key,
@@ -351,8 +385,7 @@ bool FileSettingsStore::DeleteValue(const std::string& key, const std::string& n
     std::erase_if(values, [&](const Value& v) { return v.name == name; });
     if (values.size() == before) return false;
     std::string content = FileContent(key, values);
-    WriteFileAtomically(FileOfKey(key),
-                        [&](TStream& out) { out.WriteBuffer(content.data(), content.size()); });
+    Save(key, std::move(values), std::move(content));
     return true;
 }
 

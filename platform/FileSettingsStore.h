@@ -6,6 +6,7 @@
 
 #include "platform/SettingsStore.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ public:
     bool DeleteValue(const std::string& key, const std::string& name) override;
     using SettingsStore::ReadString;
 
+    // Within a batch every check a write makes (the file can be read back,
+    // the line and the file stay under their limits) still happens at the
+    // write, which throws as it would otherwise; only the rewrite of the
+    // file waits for the end. A file that cannot be written then is named
+    // on stderr and keeps its earlier content.
+    void BeginBatch() override;
+    bool EndBatch() override;
+
     enum class ValueType { String, Binary, Integer };
     struct Value {
         ValueType type;
@@ -62,12 +71,22 @@ private:
     // Only regular files are read; anything else (a pipe, a folder) holds no
     // values and is reported once on stderr. forWriting: a file that exists
     // but cannot be read in full throws instead, so a rewrite never drops values.
+    // Within a batch, the values written so far.
     std::vector<Value> Load(const std::string& key, bool forWriting = false) const;
     void Store(const std::string& key, Value value);
+    // Replaces the file of key with values, at once or at the batch's end.
+    void Save(const std::string& key, std::vector<Value> values, std::string content);
     const Value* Find(const std::vector<Value>& values, const std::string& name,
                       ValueType type) const;
 
     std::string folder_;
+    int batchDepth_ = 0;
+    // Within a batch: every file written to, with its values and content.
+    struct Pending {
+        std::vector<Value> values;
+        std::string content;
+    };
+    std::map<std::string, Pending> pending_;
 };
 
 } // namespace lumora::platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumora::platform {
@@ -45,6 +46,33 @@ public:
                            const std::string& fallback) {
         return ReadString(key, name).value_or(fallback);
     }
+
+    // Several writes that belong together (the settings saved at close):
+    // between BeginBatch and the matching EndBatch a store may keep what is
+    // written and write each changed file once, at the end. Reads see the
+    // values written so far. Batches nest; the outermost EndBatch writes.
+    // EndBatch returns false when a file could not be written (that file
+    // keeps its earlier content); it never throws.
+    virtual void BeginBatch() {}
+    virtual bool EndBatch() { return true; }
+};
+
+// Keeps a batch open for its lifetime.
+class SettingsBatch {
+public:
+    explicit SettingsBatch(SettingsStore& store) : store_(&store) { store_->BeginBatch(); }
+    ~SettingsBatch() { End(); }
+    SettingsBatch(const SettingsBatch&) = delete;
+    SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+    // Ends the batch now; later calls return true and do nothing.
+    bool End() {
+        if (!store_) return true;
+        return std::exchange(store_, nullptr)->EndBatch();
+    }
+
+private:
+    SettingsStore* store_;
 };
 
 } // namespace lumora::platform

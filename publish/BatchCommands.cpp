@@ -8,8 +8,10 @@
 #include "editing/Geometry.h"
 #include "editing/Masks.h"
 #include "editing/PointOps.h"
+#include "image/CodecRegistry.h"
 
 #include <climits>
+#include <optional>
 
 namespace lumora {
 
@@ -516,6 +518,13 @@ const TCommand Commands[] = {
      }},
 };
 
+// Every command sees its line's arguments as V1..V3.
+void TakeLineValues(const TBatchLine& line, TBatchSession& session) {
+    session.State.V1 = line.A;
+    session.State.V2 = line.B;
+    session.State.V3 = line.C;
+}
+
 const TCommand* FindCommand(const std::string& name) {
     for (const TCommand& c : Commands)
         if (name == c.Name) return &c;
@@ -541,10 +550,30 @@ TBatchOutcome RunEditingCommand(const TBatchLine& line, TDibGraphic& image,
     const TCommand* command = FindCommand(line.Command);
     ForceRGB24(image);
     if (image.Empty() || image.ImageFormat() != ifRGB24) return TBatchOutcome::Failed;
-    session.State.V1 = line.A;
-    session.State.V2 = line.B;
-    session.State.V3 = line.C;
+    TakeLineValues(line, session);
     return command->Run(image, session, line);
+}
+
+std::unique_ptr<TDibGraphic> OpenCropped(const std::string& path, const std::string& text,
+                                         TBatchSession& session) {
+    const TBatchLine line = ParseBatchLine(text);
+    if (line.Command != "CROP" || CheckEditingCommand(line) != TBatchOutcome::Done) return nullptr;
+    const TImageCodec* codec = FindCodec(path);
+    if (!codec || !codec->loadBlock || !codec->readInfo) return nullptr;
+    std::optional<TImageRect> block;
+    try {
+        const TImageFileInfo info = codec->readInfo(path);
+        block = CropBlockFromPacked(line.A, line.B, info.width, info.height);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!block) return nullptr; // the line leaves the picture as it is
+    std::unique_ptr<TDibGraphic> image = LoadImageBlock(path, *block);
+    if (!image) return nullptr;
+    // What running the line on the whole picture leaves besides the picture.
+    ForceRGB24(*image);
+    TakeLineValues(line, session);
+    return image;
 }
 
 TBatchOutcome RunEditingLine(const std::string& line, TDibGraphic& image, TBatchSession& session) {

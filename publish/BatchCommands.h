@@ -11,6 +11,7 @@
 #include "image/DibGraphic.h"
 #include "publish/BatchLine.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ TBatchOutcome CheckEditingCommand(const TBatchLine& line);
 
 // Parses and runs a line.
 TBatchOutcome RunEditingLine(const std::string& line, TDibGraphic& image, TBatchSession& session);
+
+// The picture of the file at path as opening it and running line on it
+// leaves it, with session as the line leaves it, when line is a CROP line
+// keeping a block inside the picture and the file's reader can read that
+// block alone: only the block's pixels are read. nullptr otherwise, and
+// whenever the file cannot be read so: open the file and run the line.
+std::unique_ptr<TDibGraphic> OpenCropped(const std::string& path, const std::string& line,
+                                         TBatchSession& session);
 
 // True for the command words RunEditingCommand knows.
 bool IsEditingCommand(const std::string& command);

@@ -6,6 +6,7 @@
 #include "ExplorerProbe.h"
 #include "StartupProbe.h"
 
+#include "common/ExitCleanup.h"
 #include "explorer/ui/FileForm.h"
 #include "platform/FileSettingsStore.h"
 #include "platform/RunningMarker.h"
@@ -15,6 +16,7 @@
 #include "viewer/ui/WebForm.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScreen>
 
 #include <memory>
@@ -92,5 +94,14 @@ int main(int argc, char** argv) {
             form.activateWindow();
         }
     };
-    return app.exec();
+    const int status = app.exec();
+    // Both windows stored what they keep as they closed; what is left is
+    // taking the windows, the toolkit and the picture apart, which the user
+    // would wait for at every exit. The explorer's workers are stopped, then
+    // the process ends at once with its temporary files removed; a picture
+    // still offered on the clipboard goes through the toolkit's own shutdown,
+    // which hands it over.
+    explorer.reset();
+    if (!QGuiApplication::clipboard()->ownsClipboard()) RemoveRegisteredFilesAndExit(status);
+    return status;
 }

@@ -161,7 +161,15 @@ int Apply(const std::vector<std::string>& args,
             ForceRGB24(*session.State.Buffer);
             failedFile = input;
         }
-        std::unique_ptr<TDibGraphic> image = OpenPicture(input);
+        // A first line that crops lets the reader read only the block it keeps.
+        size_t firstLine = 2;
+        std::unique_ptr<TDibGraphic> image;
+        if (positional.size() > 2 && !OnlyLibraryReads(input))
+            image = OpenCropped(input, positional[2], session);
+        if (image)
+            firstLine = 3;
+        else
+            image = OpenPicture(input);
         if (seeded) session.State.SeedRandom(uint64_t(seed));
 #ifdef LUMORA_CLI_DRAWING
         // Text marks need fonts: the drawing layer starts Qt only for them.
@@ -171,7 +179,7 @@ int Apply(const std::vector<std::string>& args,
                 drawing = std::make_unique<platform::QtDrawing>();
         session.Drawing = drawing.get();
 #endif
-        for (size_t k = 2; k < positional.size(); ++k) {
+        for (size_t k = firstLine; k < positional.size(); ++k) {
             const std::string& line = positional[k];
             const TBatchOutcome outcome = RunEditingLine(line, *image, session);
             if (outcome == TBatchOutcome::Failed) {

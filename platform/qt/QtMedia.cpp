@@ -209,3 +209,9 @@ bool QtMedia::PlayCdTrack(int) {
 }
 
 } // namespace lumora::platform
+
+// The module's entry point (MediaModule.cpp loads it by this name).
+extern "C" __attribute__((visibility("default"))) lumora::platform::Media*
+lumora_create_media(QWidget* videoParent) {
+    return new lumora::platform::QtMedia(videoParent);
+}

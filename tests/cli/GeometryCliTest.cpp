@@ -109,3 +109,20 @@ TEST_F(GeometryCli, CropAndQuantizeKeepTheirDepth) {
     EXPECT_EQ(out->Height(), 19);
     EXPECT_EQ(out->BitCount(), 8);
 }
+
+TEST_F(GeometryCli, FirstCropReadsTheBlockAndTheRestFollows) {
+    // A first CROP line lets the reader read only the block; the lines after
+    // it run on that block.
+    auto picture = Picture(67, 45, 5);
+    SaveImageFile(*picture, dir.File("in.bmp"));
+    RunResult r = RunCli(dir, {"apply", dir.File("in.bmp"), dir.File("out.bmp"),
+                               "CROP=327690,2162749", "CROP=131073,1245200"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto first = CropPicture(*picture, TImageRect{10, 5, 61, 33});
+    auto expected = CropPicture(*first, TImageRect{1, 2, 16, 19});
+    auto out = LoadImageFile(dir.File("out.bmp"));
+    ASSERT_EQ(out->Width(), 15);
+    ASSERT_EQ(out->Height(), 17);
+    EXPECT_TRUE(DifferingRows(*out, *expected).empty());
+}

@@ -284,6 +284,33 @@ TEST(ExitCleanup, AForkedChildEndedBySignalLeavesItsParentsFiles) {
     EXPECT_TRUE(FileExists(path));
 }
 
+TEST(ExitCleanup, AQuickExitRemovesTheRegisteredFilesUnlessOneWasNotCovered) {
+    for (bool uncovered : {false, true}) {
+        SCOPED_TRACE(uncovered ? "a path was not covered" : "every path covered");
+        TempDir dir;
+        const std::string kept = dir.File("kept.tmp"), temp = dir.File("temp.tmp");
+        WriteFileBytes(kept, {1});
+        WriteFileBytes(temp, {2});
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Owners that are never destroyed, as at a quick exit.
+            auto* entry = new ExitCleanupEntry(temp);
+            auto* released = new ExitCleanupEntry(kept);
+            released->Unregister();
+            if (uncovered) new ExitCleanupEntry(std::string(5000, 'x'));
+            RemoveRegisteredFilesAndExit(entry->Registered() ? 4 : 5);
+            _exit(6);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), uncovered ? 6 : 4);
+        EXPECT_EQ(FileExists(temp), uncovered);
+        EXPECT_TRUE(FileExists(kept));
+    }
+}
+
 TEST(AtomicFile, RemovesOnlyStaleTemporaryFilesOfDeadProcesses) {
     const std::string dead = std::to_string(DeadProcess());
     const std::string self = std::to_string(getpid());

@@ -252,6 +252,21 @@ TEST(VisitedHistoryTest, KeepsTheNewest256WithoutRepeatsAndSurvivesAFile) {
     VisitedHistory back;
     back.Load(file);
     EXPECT_EQ(back.Entries(), history.Entries());
+    // Saving what the file holds leaves it alone; any change replaces it.
+    struct stat saved {
+    }, again{};
+    ASSERT_EQ(stat(file.c_str(), &saved), 0);
+    ASSERT_TRUE(back.Save(file));
+    ASSERT_EQ(stat(file.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, saved.st_ino);
+    back.Add("/c");
+    ASSERT_TRUE(back.Save(file));
+    ASSERT_EQ(stat(file.c_str(), &again), 0);
+    EXPECT_NE(again.st_ino, saved.st_ino);
+    VisitedHistory changed;
+    changed.Load(file);
+    EXPECT_EQ(changed.Entries().back(), "/c");
+    EXPECT_EQ(changed.Entries().size(), 256u);
 
     std::string text = "\r\n" + std::string(5000, 'q') + "\n";
     for (int i = 0; i < 300; ++i)

@@ -14,6 +14,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for program in Lumora Somnia lumora-cli; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
+# Sound and video: the module Lumora loads when it first plays something.
+if [ -f "$build/apps/Lumora/liblumora_media.so" ]; then
+  [ -f "$prefix/lib/lumora/liblumora_media.so" ] || fail "lib/lumora/liblumora_media.so is not installed"
+fi
 for entry in lumora somnia; do
   file=$prefix/share/applications/$entry.desktop
   desktop-file-validate "$file" || fail "$entry.desktop is not valid"

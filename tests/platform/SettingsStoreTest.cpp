@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace lumora;
@@ -273,4 +275,74 @@ TEST(FileSettingsStore, NeverRewritesAFileItCannotRead) {
     ASSERT_EQ(mkdir(store.FileOfKey(ExplorerKey).c_str(), 0755), 0);
     EXPECT_EQ(store.ReadString(ExplorerKey, "OpenDir"), std::nullopt);
     EXPECT_THROW(store.WriteString(ExplorerKey, "OpenDir", "/x"), ELumoraError);
+}
+
+TEST(FileSettingsStore, ABatchWritesEachFileOnceWhenItEnds) {
+    PlatformTestEnv env;
+    FileSettingsStore store(env.dir.Path());
+    store.WriteString(ExplorerKey, "Old", "gone at the end");
+    store.WriteString(ExplorerKey, "Kept", "as it was");
+    const std::string explorerFile = store.FileOfKey(ExplorerKey);
+    const std::string before = ReadText(explorerFile);
+    struct stat was {};
+    ASSERT_EQ(stat(explorerFile.c_str(), &was), 0);
+    {
+        SettingsBatch outer(store);
+        store.WriteString(ExplorerKey, "OpenDir", "/first");
+        store.WriteString(ExplorerKey, "OpenDir", "/pictures");
+        store.WriteInteger(ExplorerKey, "Walk", 1);
+        store.WriteBinary(ExplorerKey, "Record", {1, 2, 255});
+        EXPECT_TRUE(store.DeleteValue(ExplorerKey, "Old"));
+        // Checks still happen at the write; the rest of the batch is kept.
+        EXPECT_THROW(store.WriteBinary(ExplorerKey, "huge", std::vector<uint8_t>(40000)),
+                     ELumoraError);
+        {
+            SettingsBatch inner(store);
+            store.WriteString(SaverKey, "SSQfile", "/show.ssq");
+        }
+        // Reads see the pending values; the disk has not changed yet.
+        EXPECT_EQ(store.ReadString(ExplorerKey, "OpenDir"), "/pictures");
+        EXPECT_EQ(store.ReadString(ExplorerKey, "Old"), std::nullopt);
+        EXPECT_EQ(store.ReadString(SaverKey, "SSQfile"), "/show.ssq");
+        EXPECT_EQ(ReadText(explorerFile), before);
+        EXPECT_FALSE(test::FileExists(store.FileOfKey(SaverKey)));
+        EXPECT_TRUE(outer.End());
+    }
+    EXPECT_EQ(ReadText(explorerFile), "# Lumora settings: " + ExplorerKey +
+                                          "\nstr Kept=as it was\nstr OpenDir=/pictures\n"
+                                          "int Walk=1\nbin Record=0102FF\n");
+    EXPECT_EQ(store.ReadString(SaverKey, "SSQfile"), "/show.ssq");
+    struct stat now {};
+    ASSERT_EQ(stat(explorerFile.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, was.st_ino); // replaced by a rename, not rewritten in place
+    auto names = FolderEntries(store.Folder());
+    EXPECT_EQ(names.size(), 2u);
+}
+
+TEST(FileSettingsStore, ABatchThatCannotBeWrittenLeavesTheFileAsItWas) {
+    PlatformTestEnv env;
+    FileSettingsStore store(env.dir.Path());
+    store.WriteString(ExplorerKey, "OpenDir", "/before");
+    const std::string before = ReadText(store.FileOfKey(ExplorerKey));
+
+    SettingsBatch batch(store);
+    store.WriteString(ExplorerKey, "OpenDir", "/after");
+    store.WriteString(ExplorerKey, "SaveDir", std::string(200, 's'));
+    // The disk takes no file larger than a few bytes while the batch ends.
+    rlimit limit{}, small{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    small = {16, limit.rlim_max};
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = batch.End();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadText(store.FileOfKey(ExplorerKey)), before);
+    EXPECT_EQ(FolderEntries(store.Folder()).size(), 1u); // no temporary file left
+    // The store goes on as usual.
+    store.WriteString(ExplorerKey, "OpenDir", "/later");
+    EXPECT_EQ(store.ReadString(ExplorerKey, "OpenDir"), "/later");
+    EXPECT_EQ(store.ReadString(ExplorerKey, "SaveDir"), std::nullopt);
 }

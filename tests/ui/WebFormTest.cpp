@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lumora;
 
@@ -388,6 +389,32 @@ TEST(WebForm, KeyboardAndWheelHabits) {
     // Without Ctrl the wheel scrolls and leaves the magnification alone.
     wheel(-120, {});
     EXPECT_EQ(g.ZoomPercent(), stepped + 50);
+}
+
+// Closing stores the viewer's values and whatever the explorer stores as it
+// closes with it in one rewrite of the settings file, none of them lost.
+TEST(WebForm, ClosingWritesTheSettingsFileOnceWithEveryValue) {
+    Window w;
+    const std::string file = w.store.FileOfKey(SettingsKey);
+    w.store.WriteString(SettingsKey, "Other", "kept");
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    bool untouchedWhileClosing = false;
+    w.form->onClosed = [&] {
+        // Where the explorer window closes and stores its own values.
+        w.store.WriteString(SettingsKey, ExploreDirName, "/pictures/");
+        struct stat during {};
+        untouchedWhileClosing = stat(file.c_str(), &during) == 0 && during.st_ino == before.st_ino;
+    };
+    w.form->CloseProgram();
+    EXPECT_TRUE(untouchedWhileClosing);
+
+    platform::FileSettingsStore reread(w.store.Folder());
+    EXPECT_EQ(reread.ReadString(SettingsKey, "Other"), "kept");
+    EXPECT_EQ(reread.ReadString(SettingsKey, ExploreDirName), "/pictures/");
+    EXPECT_TRUE(reread.ReadBinary(SettingsKey, ViewerRecordName).has_value());
+    EXPECT_TRUE(reread.ReadInteger(SettingsKey, WalkFolderName).has_value());
+    EXPECT_TRUE(reread.ReadInteger(SettingsKey, MaxMegapixelsName).has_value());
 }
 
 // Closing the viewer while the explorer shows only hides it; ending the

@@ -3,9 +3,7 @@
 #include "viewer/ui/PictureControl.h"
 #include "viewer/ui/WebForm.h"
 
-#ifdef LUMORA_QT_MULTIMEDIA
-#include "platform/qt/QtMedia.h"
-#endif
+#include "platform/qt/MediaModule.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -20,11 +18,7 @@ TFileViewsUi::TFileViewsUi(TWebForm& form) : form_(form) {
     text_->setReadOnly(true);
     text_->setFrameStyle(0);
     text_->hide();
-#ifdef LUMORA_QT_MULTIMEDIA
-    media_ = std::make_unique<platform::QtMedia>(area);
-#else
-    media_ = std::make_unique<platform::NoMedia>();
-#endif
+    media_ = platform::MakeMedia(area);
     views_ = std::make_unique<TViewerFileViews>(*this, form_.prompts_, *media_,
                                                 form_.Viewer().Settings().Viewer);
     area->installEventFilter(this);

@@ -2,9 +2,7 @@
 
 #include "viewer/ui/WebForm.h"
 
-#ifdef LUMORA_QT_MULTIMEDIA
-#include "platform/qt/QtMedia.h"
-#endif
+#include "platform/qt/MediaModule.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -320,11 +318,7 @@ TSlideshowUi::TSlideshowUi(TWebForm& form)
     : form_(form), prompts_(&form), window_(std::make_unique<TShowWindow>(form)) {
     prompts_.SetHelpHandler([this](int context) { form_.ShowHelpPage(context); });
     window_->SetPrompts(&prompts_);
-#ifdef LUMORA_QT_MULTIMEDIA
-    media_ = std::make_unique<platform::QtMedia>(window_.get());
-#else
-    media_ = std::make_unique<platform::NoMedia>();
-#endif
+    media_ = platform::MakeMedia(window_.get());
     player_ = std::make_unique<TSlideshowPlayer>(
         ShowServices{*window_, prompts_, *media_, marker_, &drawing_, &form_.store_},
         OptionsFromSettings());

@@ -815,6 +815,8 @@ void TWebForm::closeEvent(QCloseEvent* event) {
     }
     const ViewGeometry& g = viewer_->Geometry();
     const TRect rect = g.FullScreen().Active ? g.RestoredRect() : WindowRect();
+    // What both windows store at close reaches each file in one write.
+    platform::SettingsBatch batch(store_);
     viewer_->FormClose(rect, AvailableRect());
     event->accept();
     if (onClosed) onClosed();
