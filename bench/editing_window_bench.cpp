@@ -150,6 +150,31 @@ void LinePath(benchmark::State& state, const char* line) {
     Rate(state);
 }
 
+// The command alone, written from the picture into a second raster as the
+// window's undo path has it (no frame, no repaint): the part of the window's
+// time that comes from writing out of place rather than over the picture.
+void IntoPath(benchmark::State& state, const char* command, int v1, int v2, int v3) {
+    TDibGraphic before, after;
+    before.Assign(&Source());
+    after.Assign(&Source());
+    TEditingState editing;
+    THistogramSet histogram;
+    TEditSession session(editing, histogram);
+    const TEditCommand* cmd = FindEditCommand(command);
+    if (!cmd) std::abort();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(before.Bits(), Source().Bits(), Source().ImageSize());
+        editing.V1 = v1;
+        editing.V2 = v2;
+        editing.V3 = v3;
+        state.ResumeTiming();
+        session.Apply(*cmd, before, after);
+        benchmark::ClobberMemory();
+    }
+    Rate(state);
+}
+
 // The two costs the window adds: the undo copy and the repaint's reduced copy.
 void BM_UndoCopy(benchmark::State& state) {
     static Window window;
@@ -177,6 +202,9 @@ void BM_Window_Gamma(benchmark::State& s) {
 void BM_Line_Gamma(benchmark::State& s) {
     LinePath(s, "GAMMA=120,120,120");
 }
+void BM_Into_Gamma(benchmark::State& s) {
+    IntoPath(s, "mnuGamma1", 120, 120, 120);
+}
 void BM_Window_MeanRemoval(benchmark::State& s) {
     WindowPath(s, "mnuMeanRemoval1", 0);
 }
@@ -201,6 +229,7 @@ BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint_AreaAverage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Window_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Line_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Into_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Window_MeanRemoval)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Line_MeanRemoval)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Window_Despeckle)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -538,7 +538,7 @@ void TFileForm::BuildTreeRoots() {
     auto addRoot = [this](const std::string& path, const QString& text) {
         auto* item = new QTreeWidgetItem(tree_, {text});
         item->setData(0, PathRole, Q(path));
-        item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        item->setIcon(0, FolderIcon());
         new QTreeWidgetItem(item, {"."});
         return item;
     };
@@ -550,6 +550,11 @@ void TFileForm::BuildTreeRoots() {
         for (const auto& place : NetworkPlaces(volumes, DesktopMountFolder()))
             addRoot(place.path, "Network: " + Q(place.name))
                 ->setIcon(0, style()->standardIcon(QStyle::SP_DriveNetIcon));
+}
+
+const QIcon& TFileForm::FolderIcon() {
+    if (folderIcon_.isNull()) folderIcon_ = style()->standardIcon(QStyle::SP_DirIcon);
+    return folderIcon_;
 }
 
 void TFileForm::FillChildren(QTreeWidgetItem* item) {
@@ -564,7 +569,7 @@ void TFileForm::FillChildren(QTreeWidgetItem* item) {
     for (const auto& s : subs) {
         auto* child = new QTreeWidgetItem(item, {Q(s.name)});
         child->setData(0, PathRole, Q(folder + s.name + "/"));
-        child->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+        child->setIcon(0, FolderIcon());
         if (s.hasChildren) new QTreeWidgetItem(child, {"."});
     }
 }

@@ -14,6 +14,7 @@
 #include "viewer/ViewerSettings.h"
 
 #include <QFileSystemWatcher>
+#include <QIcon>
 #include <QMainWindow>
 
 #include <functional>
@@ -138,6 +139,8 @@ private:
     // The tree: roots, lazy children, the node of the current folder.
     void BuildTreeRoots();
     void FillChildren(QTreeWidgetItem* item);
+    // The folder icon of the tree, loaded once and shared by every item.
+    const QIcon& FolderIcon();
     void SelectTreeFolder(const std::string& folder);
     void RefreshTreeNode(const std::string& folder);
     // The tree's "&Delete", "&Rename", "&Copy to" and "&Move to" on a folder.
@@ -161,6 +164,7 @@ private:
 
     ProgramSettings& settings_;
     platform::SettingsStore& store_;
+    QIcon folderIcon_;
     ViewerLink viewer_;
     platform::QtPrompts qtPrompts_;
     platform::Prompts* prompts_ = &qtPrompts_;
