@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,32 @@ inline std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
     file.Text("BM").U32(uint32_t(offset + s.pixels.size())).U32(0).U32(offset);
     file.Raw(info).Raw(table).Raw(s.pixels);
     return file;
+}
+
+// The pixel bytes of a BMP of that size and depth (height negative: top-down),
+// rows padded to four bytes, every byte random, the padding included, so that
+// a wrong row, column or bit shift shows, and so does padding taken from the file.
+inline std::vector<uint8_t> RandomBmpRows(int width, int height, int bits, unsigned seed) {
+    const size_t stride = size_t((int64_t(width) * bits + 31) / 32 * 4);
+    std::vector<uint8_t> bytes(stride * size_t(height < 0 ? -height : height));
+    std::mt19937 gen(seed);
+    for (uint8_t& b : bytes)
+        b = uint8_t(gen());
+    return bytes;
+}
+
+// A whole BMP cut short, or something else under its name: every reader refuses these.
+struct NamedBytes {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+inline std::vector<NamedBytes> DamagedBmps(const std::vector<uint8_t>& good) {
+    return {
+        // The top row, stored last, lacks its last pixel.
+        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5)},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 54)},
+        {"not a BMP", std::vector<uint8_t>(40, 'x')},
+    };
 }
 
 // A PCX header of 128 bytes.

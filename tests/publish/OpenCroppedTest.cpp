@@ -9,25 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 namespace lumora {
 namespace {
 
 using test::BmpLayout;
 using test::MakeBmp;
-
-// Pixel bytes of a file whose rows are stride bytes apart, padding included:
-// every byte random, so that a wrong row, column or bit shift shows, and so
-// does padding that comes from the file.
-std::vector<uint8_t> RandomRows(int width, int height, int bits, unsigned seed) {
-    const size_t stride = size_t((int64_t(width) * bits + 31) / 32 * 4);
-    std::vector<uint8_t> bytes(stride * size_t(height));
-    std::mt19937 gen(seed);
-    for (uint8_t& b : bytes)
-        b = uint8_t(gen());
-    return bytes;
-}
 
 std::vector<uint32_t> Colours(int count) {
     std::vector<uint32_t> table;
@@ -51,7 +38,8 @@ std::vector<FileCase> Files() {
     std::vector<FileCase> files;
     auto add = [&](const char* name, BmpLayout l, bool readable = true) {
         if (l.pixels.empty())
-            l.pixels = RandomRows(l.width, PictureHeight(l), l.bits, unsigned(files.size() + 1));
+            l.pixels =
+                test::RandomBmpRows(l.width, PictureHeight(l), l.bits, unsigned(files.size() + 1));
         files.push_back({name, l, readable});
     };
     add("24-bit", {.width = 11, .height = 7, .xPelsPerMeter = 3780, .yPelsPerMeter = 3000});
@@ -163,8 +151,8 @@ TEST_F(OpenCroppedTest, BlockIsWhatTheWholePictureCroppedGives) {
 
 TEST_F(OpenCroppedTest, OtherLinesAndBlocksTakeTheWholeFile) {
     const std::string path = dir.File("in.bmp");
-    test::WriteFileBytes(path,
-                         MakeBmp({.width = 10, .height = 8, .pixels = RandomRows(10, 8, 24, 7)}));
+    test::WriteFileBytes(
+        path, MakeBmp({.width = 10, .height = 8, .pixels = test::RandomBmpRows(10, 8, 24, 7)}));
     TBatchSession session;
     session.State.V1 = 99;
     for (const std::string line : {
@@ -190,17 +178,8 @@ TEST_F(OpenCroppedTest, OtherLinesAndBlocksTakeTheWholeFile) {
 
 TEST_F(OpenCroppedTest, DamagedFilesGiveTheWholeFileItsError) {
     std::vector<uint8_t> good =
-        MakeBmp({.width = 10, .height = 8, .pixels = RandomRows(10, 8, 24, 9)});
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-    } cases[] = {
-        // The top row, stored last, lacks its last pixel.
-        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5)},
-        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 54)},
-        {"not a BMP", std::vector<uint8_t>(40, 'x')},
-    };
-    for (const auto& c : cases) {
+        MakeBmp({.width = 10, .height = 8, .pixels = test::RandomBmpRows(10, 8, 24, 9)});
+    for (const test::NamedBytes& c : test::DamagedBmps(good)) {
         const std::string path = dir.File(std::string(c.name) + ".bmp");
         test::WriteFileBytes(path, c.bytes);
         TBatchSession session;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 
 namespace lumora {
 namespace {
@@ -17,18 +16,8 @@ namespace {
 using test::BmpLayout;
 using test::MakeBmp;
 
-// Every byte random, the rows' padding included.
-std::vector<uint8_t> RandomRows(int width, int height, int bits, unsigned seed) {
-    const size_t stride = size_t((int64_t(width) * bits + 31) / 32 * 4);
-    std::vector<uint8_t> bytes(stride * size_t(height < 0 ? -height : height));
-    std::mt19937 gen(seed);
-    for (uint8_t& b : bytes)
-        b = uint8_t(gen());
-    return bytes;
-}
-
 BmpLayout Random24(BmpLayout l, unsigned seed) {
-    l.pixels = RandomRows(l.width, l.height, l.bits, seed);
+    l.pixels = test::RandomBmpRows(l.width, l.height, l.bits, seed);
     return l;
 }
 
@@ -112,7 +101,7 @@ TEST_F(OpenScaledTest, OtherLinesAndFilesTakeTheWholeFile) {
     };
     for (const auto& o : others) {
         BmpLayout l = o.layout;
-        l.pixels = RandomRows(l.width, l.height, l.bits, 5);
+        l.pixels = test::RandomBmpRows(l.width, l.height, l.bits, 5);
         test::WriteFileBytes(path, MakeBmp(l));
         EXPECT_FALSE(OpenScaled(path, "RESAMPLE=20,20", session)) << o.name;
     }
@@ -125,15 +114,7 @@ TEST_F(OpenScaledTest, OtherLinesAndFilesTakeTheWholeFile) {
 
 TEST_F(OpenScaledTest, DamagedFilesGiveTheWholeFileItsError) {
     const std::vector<uint8_t> good = MakeBmp(Random24({.width = 40, .height = 30}, 7));
-    const struct {
-        const char* name;
-        std::vector<uint8_t> bytes;
-    } cases[] = {
-        {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5)},
-        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 54)},
-        {"not a BMP", std::vector<uint8_t>(40, 'x')},
-    };
-    for (const auto& c : cases) {
+    for (const test::NamedBytes& c : test::DamagedBmps(good)) {
         const std::string path = dir.File(std::string(c.name) + ".bmp");
         test::WriteFileBytes(path, c.bytes);
         TBatchSession session;
