@@ -29,18 +29,12 @@ std::string WritePicture(const test::TempDir& dir, const std::string& name, uint
 } // namespace
 
 TEST(SlideshowWindow, KeyRPlaysTheBookmarksAndEscapeRestoresTheWindow) {
-    test::TempDir dir;
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    settings.LoadSettings(store);
-    settings.Viewer.AlwaysFullScreen = false;
-    settings.Viewer.SlideDelay = 5000;
-    TWebForm form(settings, store, marker, library, {});
-    form.setGeometry(10, 10, 640, 480);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    test::ViewerWindow window({}, [](ProgramSettings& s) {
+        s.Viewer.AlwaysFullScreen = false;
+        s.Viewer.SlideDelay = 5000;
+    });
+    const test::TempDir& dir = window.dir;
+    TWebForm& form = *window.form;
     const std::string a = WritePicture(dir, "a.bmp", MakeColor(255, 0, 0));
     const std::string b = WritePicture(dir, "b.bmp", MakeColor(0, 0, 255));
     form.Viewer().DragOpen(a);
@@ -79,18 +73,12 @@ TEST(SlideshowWindow, KeyRPlaysTheBookmarksAndEscapeRestoresTheWindow) {
 }
 
 TEST(SlideshowWindow, EscapeReachesTheShowFromAnyWindowOfTheProgram) {
-    test::TempDir dir;
-    platform::FileSettingsStore store{dir.File("config")};
-    platform::RunningMarker marker{dir.File("run")};
-    UnavailableImagingLibrary library;
-    ProgramSettings settings{24};
-    settings.LoadSettings(store);
-    settings.Viewer.AlwaysFullScreen = false;
-    settings.Viewer.SlideDelay = 20000;
-    TWebForm form(settings, store, marker, library, {});
-    form.setGeometry(10, 10, 640, 480);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    test::ViewerWindow window({}, [](ProgramSettings& s) {
+        s.Viewer.AlwaysFullScreen = false;
+        s.Viewer.SlideDelay = 20000;
+    });
+    const test::TempDir& dir = window.dir;
+    TWebForm& form = *window.form;
     form.Viewer().DragOpen(WritePicture(dir, "a.bmp", MakeColor(255, 0, 0)));
     form.Viewer().DragOpen(WritePicture(dir, "b.bmp", MakeColor(0, 0, 255)));
     bool running = false;

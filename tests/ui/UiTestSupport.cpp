@@ -73,8 +73,10 @@ void ClickChild(QWidget* window, const char* name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-ViewerWindow::ViewerWindow(const std::vector<std::string>& parameters) {
+ViewerWindow::ViewerWindow(const std::vector<std::string>& parameters,
+                           const std::function<void(ProgramSettings&)>& adjust) {
     settings.LoadSettings(store);
+    if (adjust) adjust(settings);
     form = std::make_unique<TWebForm>(settings, store, marker, library, parameters);
     form->setGeometry(10, 10, 640, 480);
     form->show();

@@ -27,7 +27,8 @@ void WhenModal(std::function<void(QWidget*)> action);
 void ClickChild(QWidget* window, const char* name);
 
 // A viewer window over a settings store in a temporary folder, shown and
-// exposed at a fixed place and size.
+// exposed at a fixed place and size; adjust changes the settings read before
+// the window is made.
 struct ViewerWindow {
     TempDir dir;
     platform::FileSettingsStore store{dir.File("config")};
@@ -36,7 +37,8 @@ struct ViewerWindow {
     ProgramSettings settings{24};
     std::unique_ptr<TWebForm> form;
 
-    explicit ViewerWindow(const std::vector<std::string>& parameters = {});
+    explicit ViewerWindow(const std::vector<std::string>& parameters = {},
+                          const std::function<void(ProgramSettings&)>& adjust = {});
     TViewer& Viewer() { return form->Viewer(); }
     // Opens path as a drop would, and repaints.
     void Open(const std::string& path);
