@@ -4,14 +4,15 @@
 #  1. start-up to the first painted 4000x3000 picture (12 megapixels), fitted
 #     to the window, as JPEG, PNG, TIFF (deflate) and BMP, against feh showing
 #     the same file scaled down to its window. Lumora starts as a user starts
-#     it, with both windows (the explorer opens once the picture is painted).
-#     Both programs quit right after showing it (Lumora through its start-up
-#     probe once both windows are painted, ending as its Exit command does;
+#     it: a JPEG brings the explorer on its folder once the picture is
+#     painted, the other formats show the viewer alone. Both programs quit
+#     right after showing it (Lumora through its start-up probe once its
+#     windows are painted, ending as its Exit command does;
 #     feh after a 10 ms slide delay on its only slide), and both are timed
 #     from launch to exit, interleaved, REPS times; the medians of time and
 #     peak memory (resident set, /usr/bin/time) and their ratios are printed,
 #     with Lumora's own times to the painted picture and to the painted
-#     explorer.
+#     explorer when it shows.
 #  2. stepping with the Next command (PgDn) through a list of 30 such JPEGs:
 #     the time from the command to the painted next picture, median over the
 #     steps.
@@ -106,8 +107,14 @@ for picture in "${PICTURES[@]}"; do
   memory=$(echo "$lumora_kb / $feh_kb" | bc -l)
   printf '  %-10s Lumora %.3f s %4d MiB   feh %.3f s %4d MiB   time ratio %.2f (limit %.2f)   memory ratio %.2f (limit %.2f)\n' \
     "$name" "$lumora" "$((${lumora_kb%.*} / 1024))" "$feh" "$((${feh_kb%.*} / 1024))" "$ratio" "$STARTUP_LIMIT" "$memory" "$MEMORY_LIMIT"
-  printf '  %-10s Lumora picture painted after %.3f s, explorer painted after %.3f s\n' "" \
-    "$(cut -d' ' -f1 "$SANDBOX/$name.shown" | median)" "$(cut -d' ' -f2 "$SANDBOX/$name.shown" | median)"
+  explorer_at=$(cut -d' ' -f2 "$SANDBOX/$name.shown" | median)
+  if [ "$(echo "$explorer_at < 0" | bc -l)" = 1 ]; then
+    explorer_at="no explorer shown"
+  else
+    explorer_at=$(printf 'explorer painted after %.3f s' "$explorer_at")
+  fi
+  printf '  %-10s Lumora picture painted after %.3f s, %s\n' "" \
+    "$(cut -d' ' -f1 "$SANDBOX/$name.shown" | median)" "$explorer_at"
   if [ "$(echo "$ratio > $STARTUP_LIMIT" | bc -l)" = 1 ]; then
     echo "  $name: start-up slower than $STARTUP_LIMIT x feh" >&2
     status=1

@@ -96,7 +96,7 @@ void TProgramStart::FormActivate() {
             openCurrentFile();
         else
             open_.BtnOpenClick(false);
-        if (showExplorer) showExplorer(FolderOf(doc.CurrentFile));
+        if (explorerFolder) explorerFolder(FolderOf(doc.CurrentFile));
     }
     c_.tempPrefix = platform::TempPrefix::Random();
     c_.state.startingUp = false;

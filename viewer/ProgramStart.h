@@ -79,10 +79,13 @@ public:
     // Writing the settings and removing the temporary files at close.
     void FormClose(platform::SettingsStore& store, const TRect& windowRect);
 
-    // Hooks to the explorer window: show it (at a folder, "" for its own),
-    // and tile both windows side by side.
+    // Hooks to the explorer window: show it at its own folder (no file
+    // given), tile both windows side by side, and have it keep a folder
+    // (a JPEG given: its folder is what the explorer shows when it is
+    // opened; its window stays as it is).
     std::function<void(const std::string& folder)> showExplorer{};
     std::function<void()> tileWindows{};
+    std::function<void(const std::string& folder)> explorerFolder{};
     // How files are opened (default: the open route itself); the viewer
     // object routes them through its own commands.
     std::function<void()> openCurrentFile{};

@@ -126,6 +126,9 @@ public:
     // (a viewer without windows), scripts are only recorded.
     std::function<void(const std::string& path)> playScript{};
     std::function<void()> runSlideshow{};
+    // The explorer window, shown at a folder (a folder typed into the path
+    // box). Unset (a viewer without windows), nothing shows.
+    std::function<void(const std::string& folder)> showExplorer{};
     // The views of audio, video, text and vector files. Unset, those files
     // are only recorded (Unhooked()).
     void SetFileViews(FileViews* views) { views_ = views; }
@@ -169,6 +172,9 @@ private:
     }
     void RunSlideshow() override {
         if (runSlideshow) runSlideshow();
+    }
+    void ShowExplorerFolder(const std::string& folder) override {
+        if (showExplorer) showExplorer(folder);
     }
 
     // ViewerServices

@@ -87,6 +87,13 @@ void StartupProbe::WatchExplorer(QWidget& explorer) {
     new FirstPaintFilter(explorer, [this] { ExplorerPainted(); });
 }
 
+void StartupProbe::NoExplorer() {
+    if (explorerShown_) return;
+    explorerShown_ = true;
+    report_ += Line("explorer_seconds", -1);
+    if (started_) BothShown();
+}
+
 void StartupProbe::Painted() {
     if (!started_) {
         started_ = true;

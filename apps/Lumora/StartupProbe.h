@@ -2,7 +2,8 @@
 // (never by the command line):
 //   LUMORA_STARTUP_PROBE=file  writes the time from process start to the
 //                              first painted picture, and to the first paint
-//                              of the explorer window, into file, then ends
+//                              of the explorer window when the start-up
+//                              shows it (else -1), into file, then ends
 //                              the program as its Exit command does;
 //   LUMORA_STEP_PROBE=list     (with the above) then loads the list file as
 //                              the bookmark list and steps through it with
@@ -26,6 +27,8 @@ public:
     static StartupProbe* InstallIfRequested(TWebForm& form);
     // Times the first paint of the explorer window.
     void WatchExplorer(QWidget& explorer);
+    // The start-up shows no explorer: nothing to wait for after the picture.
+    void NoExplorer();
 
 private:
     StartupProbe(TWebForm& form, std::string output, std::string list);

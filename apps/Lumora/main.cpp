@@ -1,8 +1,8 @@
 // Lumora: the settings are read before the toolkit starts; while a script
 // slideshow of this program runs, a new start ends at once. Otherwise the
 // picture the command line names (all parameters joined with blanks into one
-// path) starts decoding on a second thread, the viewer window opens on it,
-// and once it shows the picture the explorer window opens second.
+// path) starts decoding on a second thread and the viewer window opens on
+// it; the explorer window is made when it is first shown.
 #include "ExplorerProbe.h"
 #include "StartupProbe.h"
 
@@ -19,9 +19,26 @@
 #include <QClipboard>
 #include <QScreen>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Places window so that its frame fills area.
+void TileWindow(QWidget& window, const QRect& area) {
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    // The frame's parts around the client area (none before it is mapped).
+    const int extraWidth = frame.width() - inner.width();
+    const int extraHeight = frame.height() - inner.height();
+    window.showNormal();
+    window.move(area.topLeft());
+    window.resize(std::max(1, area.width() - extraWidth), std::max(1, area.height() - extraHeight));
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace lumora;
@@ -48,10 +65,12 @@ int main(int argc, char** argv) {
     form.show();
 
     // The explorer hands files to the viewer: one opens there, several
-    // become its bookmark list. It is made once the viewer shows what it was
-    // started with, so the picture comes first.
+    // become its bookmark list. It is made when it is first shown: at
+    // start-up once the viewer shows what it was started with (when there
+    // is no file, or a JPEG whose folder it shows), else by the viewer's
+    // "E&xplorer" command or a folder typed into its path box.
     std::unique_ptr<TFileForm> explorer;
-    form.onStartupShown = [&] {
+    auto makeExplorer = [&](const std::string& folder) {
         ViewerLink link;
         link.show = [&form] {
             form.show();
@@ -73,26 +92,47 @@ int main(int argc, char** argv) {
             form.Refresh();
         };
         link.options = [&form] { form.OptionsCommand(); };
-        explorer = std::make_unique<TFileForm>(settings, store, std::move(link));
+        explorer = std::make_unique<TFileForm>(settings, store, std::move(link), folder);
         // Closing the viewer while the explorer shows only hides it; the
         // program ends with the viewer, which closes the explorer.
         TFileForm* files = explorer.get();
-        form.explorerVisible = [files] { return files->isVisible() && !files->Closing(); };
-        form.onOptionsApplied = [files] { files->ApplyOptions(); };
-        form.onClosed = [files] {
-            if (files->isVisible()) files->close();
-        };
         files->onClosed = [&form] {
             if (!form.isVisible()) form.close();
         };
-        // A picture named on the command line keeps the viewer in front.
         if (probe) probe->WatchExplorer(*files);
-        files->show();
         ExplorerProbe::InstallIfRequested(*files);
-        if (!parameters.empty() && form.isVisible()) {
-            form.raise();
-            form.activateWindow();
-        }
+    };
+    form.explorerVisible = [&explorer] {
+        return explorer && explorer->isVisible() && !explorer->Closing();
+    };
+    form.onOptionsApplied = [&explorer] {
+        if (explorer) explorer->ApplyOptions();
+    };
+    form.onClosed = [&explorer] {
+        if (explorer && explorer->isVisible()) explorer->close();
+    };
+    form.showExplorer = [&](const std::string& folder) {
+        if (!explorer)
+            makeExplorer(folder);
+        else if (!folder.empty())
+            explorer->OpenFolder(folder);
+        explorer->showNormal();
+        explorer->raise();
+        explorer->activateWindow();
+    };
+    // The viewer on the left half of the screen's free area, the explorer on
+    // the right.
+    form.tileWindows = [&] {
+        const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
+        if (!screen || !explorer) return;
+        const QRect free = screen->availableGeometry();
+        const int half = free.width() / 2;
+        TileWindow(form, QRect(free.left(), free.top(), half, free.height()));
+        TileWindow(*explorer, QRect(free.left() + half, free.top(), free.width() - half,
+                                    free.height()));
+    };
+    form.onStartupShown = [&] {
+        if (probe && !explorer) probe->NoExplorer();
     };
     const int status = app.exec();
     // Both windows stored what they keep as they closed; what is left is

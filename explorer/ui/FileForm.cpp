@@ -132,7 +132,7 @@ private:
 };
 
 TFileForm::TFileForm(ProgramSettings& settings, platform::SettingsStore& store, ViewerLink viewer,
-                     QWidget* parent)
+                     const std::string& startFolder, QWidget* parent)
     : QMainWindow(parent), settings_(settings), store_(store), viewer_(std::move(viewer)),
       qtPrompts_(this) {
     setObjectName("FileForm");
@@ -171,7 +171,8 @@ TFileForm::TFileForm(ProgramSettings& settings, platform::SettingsStore& store, 
     applied_ = settings_.Explorer;
     ApplyBars();
     ApplyClickStyle();
-    std::string start = settings_.ExploreDirOrHome();
+    std::string start = startFolder;
+    if (start.empty() || !FolderExistsAt(start)) start = settings_.ExploreDirOrHome();
     if (!FolderExistsAt(start)) start = platform::AppFolders::HomeFolder();
     explorer_->ChangeFolder(start);
 }

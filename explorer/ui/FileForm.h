@@ -65,8 +65,10 @@ public:
         vsThumbnails = 4
     };
 
+    // startFolder: the folder shown first; empty for the one the settings
+    // keep ("ExploreDir", else the home folder).
     TFileForm(ProgramSettings& settings, platform::SettingsStore& store, ViewerLink viewer,
-              QWidget* parent = nullptr);
+              const std::string& startFolder = {}, QWidget* parent = nullptr);
     ~TFileForm() override;
 
     TExplorer& Explorer() { return *explorer_; }
@@ -86,6 +88,8 @@ public:
     bool Closing() const { return closing_; }
 
     void SetViewStyle(int style);
+    // Shows folder (the viewer's path box and start-up send folders here).
+    void OpenFolder(const std::string& folder) { ChangeFolderTo(folder); }
     int ViewStyleShown() const { return style_; }
     // The selected records in list order.
     std::vector<uint32_t> Selection() const;

@@ -170,6 +170,22 @@ TEST(FileFormTest, MenusHaveNoMnemonicClashesOfTheirOwn) {
     EXPECT_EQ(form.Action("mnuClose")->text().toStdString(), "C&lose");
 }
 
+// A start folder (the viewer's JPEG) wins over the stored one; one that is
+// gone leaves the stored one.
+TEST(FileFormTest, OpensOnTheStartFolderWhenItExists) {
+    test::PlatformTestEnv env;
+    platform::FileSettingsStore store(env.dir.Path() + "/config");
+    ProgramSettings settings(24);
+    ASSERT_EQ(mkdir(env.dir.File("stored").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(env.dir.File("trip").c_str(), 0755), 0);
+    settings.ExploreDir = env.dir.File("stored/");
+    EXPECT_EQ(TFileForm(settings, store, ViewerLink{}, env.dir.File("trip/")).Explorer().Folder(),
+              env.dir.File("trip/"));
+    settings.ExploreDir = env.dir.File("stored/"); // the explorer keeps the folder it showed
+    EXPECT_EQ(TFileForm(settings, store, ViewerLink{}, env.dir.File("gone/")).Explorer().Folder(),
+              env.dir.File("stored/"));
+}
+
 // "&Info" on a JPEG, "Select All Imag&es", single-click from the Options and
 // a new picture size applied to the open window and kept in the store.
 TEST(FileFormTest, InfoSelectionAndOptionsReachTheOpenWindow) {

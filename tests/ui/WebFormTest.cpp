@@ -68,17 +68,31 @@ TEST(WebForm, MenuCommandsAndShortcutsReachTheCore) {
     EXPECT_EQ(w.Viewer().Document().CurrentFile, b);
 }
 
+// What can wait (the explorer among it) comes once the start-up picture is
+// painted. The explorer shows at start only without a file; started with a
+// JPEG, "E&xplorer" first opens it on the picture's folder.
 TEST(WebForm, WhatCanWaitComesOnceTheStartupPictureIsPainted) {
     test::TempDir dir;
     const std::string picture = WriteHalves(dir, "a.bmp", 200, 100);
+    ASSERT_EQ(mkdir(dir.File("photos").c_str(), 0755), 0);
+    TDibGraphic image;
+    image.NewImage(64, 48, ifRGB24);
+    const std::string photo = dir.File("photos/p.jpg");
+    TJpegImage().CompressToFile(image, photo);
     struct Case {
         const char* what;
         std::vector<std::string> parameters;
         std::vector<std::string> events;
+        // The explorer folders that "E&xplorer" then asks for, twice.
+        std::vector<std::string> explorerCommand;
     };
     const Case cases[] = {
-        {"a picture", {picture}, {"painted", "startup"}},
-        {"no file", {}, {"startup"}},
+        {"a picture", {picture}, {"painted", "startup"}, {"explorer ", "explorer "}},
+        {"no file", {}, {"explorer ", "tile", "startup"}, {"explorer ", "explorer "}},
+        {"a JPEG",
+         {photo},
+         {"painted", "startup"},
+         {"explorer " + dir.File("photos/"), "explorer "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,10 +107,28 @@ TEST(WebForm, WhatCanWaitComesOnceTheStartupPictureIsPainted) {
             if (events.empty()) events.push_back("painted");
         };
         form.onStartupShown = [&] { events.push_back("startup"); };
+        form.showExplorer = [&](const std::string& folder) { events.push_back("explorer " + folder); };
+        form.tileWindows = [&] { events.push_back("tile"); };
         form.show();
         QTRY_VERIFY(form.StartupShown());
         EXPECT_EQ(events, c.events);
+        EXPECT_EQ(form.ExplorerAtStart(), c.parameters.empty());
+        events.clear();
+        form.Action("mnuExplorer")->trigger();
+        QTest::keyClick(form.Picture(), Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(events, c.explorerCommand);
     }
+}
+
+// A folder typed into the path box opens the explorer on it.
+TEST(WebForm, FolderTypedIntoThePathBoxOpensTheExplorer) {
+    Window w;
+    ASSERT_EQ(mkdir(w.dir.File("trip").c_str(), 0755), 0);
+    std::vector<std::string> shown;
+    w.form->showExplorer = [&](const std::string& folder) { shown.push_back(folder); };
+    w.form->History()->setText(QString::fromStdString(w.dir.File("trip")));
+    QTest::keyClick(w.form->History(), Qt::Key_Return);
+    EXPECT_EQ(shown, std::vector<std::string>{w.dir.File("trip/")});
 }
 
 TEST(WebForm, LateMadeCommandsAnswerTheirShortcutsFromTheStart) {

@@ -20,12 +20,14 @@ struct ProgramStartTest : ::testing::Test, ViewerFixture {
     platform::FileSettingsStore store{dir.File("config")};
     TProgramStart start{context, route, undo, scheduler, marker};
     std::vector<std::string> explorerShown;
+    std::vector<std::string> explorerFolders;
     int tiled = 0;
 
     ProgramStartTest() {
         context.state.startingUp = true;
         start.showExplorer = [this](const std::string& folder) { explorerShown.push_back(folder); };
         start.tileWindows = [this] { ++tiled; };
+        start.explorerFolder = [this](const std::string& f) { explorerFolders.push_back(f); };
     }
 };
 
@@ -47,11 +49,13 @@ TEST_F(ProgramStartTest, PathWithABlankPassedAsTwoParametersOpensAtActivation) {
     EXPECT_EQ(doc.CurrentExt, ".JPG");
     start.FormActivate();
     EXPECT_EQ(doc.Image().Width(), 32);
-    EXPECT_EQ(explorerShown, std::vector<std::string>{dir.Path() + "/"});
+    // The explorer keeps the picture's folder for when it is opened; no window comes.
+    EXPECT_EQ(explorerFolders, std::vector<std::string>{dir.Path() + "/"});
+    EXPECT_TRUE(explorerShown.empty());
     EXPECT_FALSE(context.state.startingUp);
     EXPECT_EQ(context.tempPrefix.Text().size(), 8u);
     start.FormActivate(); // only the first activation counts
-    EXPECT_EQ(explorerShown.size(), 1u);
+    EXPECT_EQ(explorerFolders.size(), 1u);
 }
 
 TEST_F(ProgramStartTest, MissingPathOpensNothingAndSaysSo) {
@@ -84,6 +88,9 @@ TEST_F(ProgramStartTest, OtherFilesOpenShortlyAfterActivation) {
     EXPECT_TRUE(doc.Image().Empty());
     scheduler.AdvanceBy(DeferredOpenMs);
     EXPECT_EQ(doc.Image().Width(), 10);
+    // The viewer alone: no explorer window, no folder handed to it.
+    EXPECT_TRUE(explorerShown.empty());
+    EXPECT_TRUE(explorerFolders.empty());
 }
 
 TEST_F(ProgramStartTest, ScriptIsHandedToThePlayerAfterActivation) {

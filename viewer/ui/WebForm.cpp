@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumora {
 
@@ -80,6 +81,13 @@ TWebForm::TWebForm(ProgramSettings& settings, platform::SettingsStore& store,
         Run([this, path] { viewer_->DragOpen(path); });
     };
     viewer_->Start().startupDone = [this] { StartupDone(); };
+    // The explorer comes after the start-up picture (FinishStartup).
+    viewer_->Start().showExplorer = [this](const std::string& folder) { startExplorer_ = folder; };
+    viewer_->Start().tileWindows = [this] { startTile_ = true; };
+    viewer_->Start().explorerFolder = [this](const std::string& folder) {
+        explorerFolder_ = folder;
+    };
+    viewer_->showExplorer = [this](const std::string& folder) { ExplorerCommand(folder); };
     viewer_->FormCreate(parameters);
 
     sky95_ = new TPix(*viewer_, this);
@@ -261,6 +269,10 @@ void TWebForm::BuildMenus() {
     toolsMenu->setObjectName("mnuTools");
     AddAction(toolsMenu, "mnuMemory", "Memo&ry", [&v] { v.mnuMemoryClick(); });
     AddAction(toolsMenu, "mnuOptions", "&Options...", [this] { OptionsCommand(); });
+    toolsMenu->addSeparator();
+    AddAction(
+        toolsMenu, "mnuExplorer", "E&xplorer", [this] { ExplorerCommand(); },
+        QKeySequence("Ctrl+E"));
 
     // The editing menus' top-level places are kept from the start; their
     // commands come later (BuildLateMenus).
@@ -609,7 +621,22 @@ void TWebForm::FinishStartup() {
     startupShown_ = true;
     waitingForStartupPaint_ = false;
     BuildLateMenus();
+    if (startExplorer_ && showExplorer) {
+        showExplorer(*startExplorer_);
+        if (startTile_ && tileWindows) tileWindows();
+        // A picture named on the command line keeps the viewer in front.
+        if (viewer_->Start().FileGiven() && isVisible()) {
+            raise();
+            activateWindow();
+        }
+    }
     if (onStartupShown) onStartupShown();
+}
+
+void TWebForm::ExplorerCommand(const std::string& folder) {
+    // The folder of the picture the program started with, the first time.
+    const std::string kept = std::exchange(explorerFolder_, {});
+    if (showExplorer) showExplorer(folder.empty() ? kept : folder);
 }
 
 // --------------------------------------------------------------- window sizing

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,17 @@ public:
     // hides it. onClosed runs when the viewer really closes (the explorer
     // closes with it).
     std::function<bool()> explorerVisible;
+    // The explorer window: shows it at folder ("" for the folder it shows)
+    // in front; tiles the viewer on the left and the explorer on the right.
+    // Lumora's main makes the explorer when it is first asked for.
+    std::function<void(const std::string& folder)> showExplorer;
+    std::function<void()> tileWindows;
+    // Whether the start-up shows the explorer (no file given); it comes
+    // once the window shows what it was started with.
+    bool ExplorerAtStart() const { return startExplorer_.has_value(); }
+    // "E&xplorer": the explorer window at folder; "" for the folder of the
+    // JPEG the program was started with the first time, else its own.
+    void ExplorerCommand(const std::string& folder = {});
     std::function<void()> onClosed;
     // Ends the program: the viewer closes even while the explorer shows (a
     // show the program was started for ends this way).
@@ -184,6 +196,12 @@ private:
     bool closingProgram_ = false;
     bool painted_ = false;
     bool startupShown_ = false;
+    // What the start-up asked of the explorer: the folder to show, and
+    // whether both windows are tiled.
+    std::optional<std::string> startExplorer_;
+    bool startTile_ = false;
+    // The folder the explorer opens on when first shown ("": its own).
+    std::string explorerFolder_;
     bool lateMenusBuilt_ = false;
     bool waitingForStartupPaint_ = false;
     bool refreshing_ = false;
