@@ -5,7 +5,9 @@
 //     colour, the dialog's values, the operation) on a view fitted to
 //     1200x800, then the repaint gets the fitted view's reduced copy as the
 //     window's picture control gets it (FittedCopy: made beside the command
-//     where the command can, else now).
+//     where the command can, else now). The window uses the machine's
+//     cores as it does for a user: the reduced copy on another core, and
+//     for gamma the rows themselves in bands on every core.
 //   Line/<op>: the batch line that lumora-cli apply runs on the picture it
 //     has read (RunEditingLine), without reading and writing files.
 //

@@ -1165,6 +1165,11 @@ bool TEditSession::WritesInto(const TEditCommand& command) {
     }
 }
 
+bool TEditSession::RowsIndependent(const TEditCommand& command) {
+    // The channel tables, from the picture into the other raster.
+    return command.Op == TEditOp::GammaRGB || command.Op == TEditOp::GammaSupress;
+}
+
 TEditOutcome TEditSession::Apply(const TEditCommand& command, const TDibGraphic& before,
                                  TDibGraphic& image, TRowProgress* progress) {
     if (before.Empty() || before.ImageFormat() != ifRGB24 || image.ImageFormat() != ifRGB24 ||

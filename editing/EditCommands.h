@@ -223,6 +223,10 @@ public:
     // Whether the command writes its result from one raster into another as
     // cheaply as it changes a picture in place.
     static bool WritesInto(const TEditCommand& command);
+    // Whether each row the command writes into another raster depends on
+    // its row of the picture alone: it then hands its rows to progress's
+    // runRows when that is set.
+    static bool RowsIndependent(const TEditCommand& command);
 
     // The remembered first and second values of a command (its table
     // values until it has been used).

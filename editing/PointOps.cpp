@@ -148,14 +148,25 @@ void ApplyTablesToImage(TDibGraphic& image, const uint8_t* lutB, const uint8_t* 
         const std::unique_ptr<TPairTables> tables =
             pairs ? std::make_unique<TPairTables>(tb, tg, tr) : nullptr;
         const size_t padding = size_t(image.Stride()) - 3 * w;
+        auto writeRows = [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* in = source->ScanLine(y);
+                uint8_t* out = image.ScanLine(y);
+                if (pairs)
+                    ApplyPairTablesInto(in, out, w, *tables, tb, tg, tr);
+                else
+                    ApplyByteTablesInto(in, out, w, tb, tg, tr);
+                if (padding) std::memcpy(out + 3 * w, in + 3 * w, padding);
+            }
+        };
+        // Each row depends on its source row alone: whoever follows the
+        // rows may have them written where it wants them.
+        if (progress && progress->runRows) {
+            progress->runRows(h, writeRows);
+            return;
+        }
         for (int y = 0; y < h; ++y) {
-            const uint8_t* in = source->ScanLine(y);
-            uint8_t* out = image.ScanLine(y);
-            if (pairs)
-                ApplyPairTablesInto(in, out, w, *tables, tb, tg, tr);
-            else
-                ApplyByteTablesInto(in, out, w, tb, tg, tr);
-            if (padding) std::memcpy(out + 3 * w, in + 3 * w, padding);
+            writeRows(y, y + 1);
             if (progress) progress->Done(y + 1);
         }
         return;

@@ -195,6 +195,33 @@ bool BoxShrinkFollowing(const TDibGraphic& source, const TPixelTarget& target,
     return true;
 }
 
+bool BoxShrinkWriting(const TDibGraphic& source, const TPixelTarget& target, int threads,
+                      const std::function<void(int y0, int y1)>& write) {
+    const int sh = source.Height();
+    if (!Acceptable(source, target)) {
+        if (sh > 0) write(0, sh);
+        return false;
+    }
+    const int th = target.Height;
+    const TAxisBlocks cols = MakeBlocks(source.Width(), target.Width);
+    const TAxisBlocks rows = MakeBlocks(sh, th);
+    const TShrinkJob job{source, target, cols, rows};
+    // The picture rows of target row t: its block, as MakeBlocks cuts them
+    // (the blocks tile the picture, so every row is written once).
+    auto blockStart = [sh, th](int t) { return int(int64_t(t) * sh / th); };
+    const int64_t work = int64_t(source.Width()) * sh;
+    const int parts = std::clamp(work < (int64_t(1) << 21) ? 1 : threads, 1, std::min(th, 8));
+    const size_t accLength = size_t(source.Width()) * 3;
+    ParallelRows(th, parts, [&](int t0, int t1) {
+        std::vector<uint16_t> acc(accLength + 4); // Lanes reads one column past the last
+        for (int t = t0; t < t1; ++t) {
+            write(blockStart(t), blockStart(t + 1));
+            Shrink(job, t, t + 1, acc.data());
+        }
+    });
+    return true;
+}
+
 int ViewShrinkThreads() {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace lumora {
 
@@ -42,6 +43,14 @@ bool BoxShrink(const TDibGraphic& source, const TPixelTarget& target, int thread
 // abandoned the picture (target is then partly written).
 bool BoxShrinkFollowing(const TDibGraphic& source, const TPixelTarget& target,
                         TRowProgress& progress);
+
+// The same while source is being written: write(y0, y1) fills picture rows
+// y0 .. y1 − 1, each of which depends on nothing else of source. The rows
+// under each target row are written and then reduced while still in the
+// cache, bands of target rows on up to threads threads. Every picture row
+// is written exactly once, also when false is returned (target untouched).
+bool BoxShrinkWriting(const TDibGraphic& source, const TPixelTarget& target, int threads,
+                      const std::function<void(int y0, int y1)>& write);
 
 // The threads a view uses for BoxShrink: reducing a large picture is bound by
 // how fast its rows are read, and a few cores read them faster than one.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <functional>
 
 namespace lumora {
 
@@ -34,6 +35,13 @@ public:
         }
         return now;
     }
+
+    // A writer whose rows depend on nothing else of the picture it writes
+    // may hand them over instead of reporting them: runRows(rows, write)
+    // has write(y0, y1) called for every row 0 .. rows − 1 exactly once (on
+    // any thread, in any order) and returns once all are written. Unset, the
+    // writer writes its rows itself, top row first, and reports them.
+    std::function<void(int rows, const std::function<void(int y0, int y1)>& write)> runRows;
 
 private:
     std::atomic<int> rows_{0};

@@ -243,15 +243,25 @@ bool TEditFrame::RunFramed(const TEditCommand& command) {
                 const TDibGraphic* before = undo.HandOver();
                 if (!before) return false; // no raster to be had: said, and nothing changed
                 handedOver = true;
-                // The fitted view's copy is made beside the operation, from
-                // the rows it has finished, on another core.
                 const ViewSize shown = viewer_.Geometry().Current().Display;
                 TRowProgress progress;
-                TViewCopyFollower follower(doc.Image(), shown.Width, shown.Height, doc.ViewCopy,
-                                           progress);
-                out = session_.Apply(command, *before, doc.Image(), &progress);
-                progress.Done(doc.Image().Height());
-                viewCopyMade = follower.Finish();
+                if (TEditSession::RowsIndependent(command)) {
+                    // Rows that stand alone are written band by band on the
+                    // view's threads, each band reduced for the fitted view
+                    // while it is still in the cache.
+                    TViewCopyWriter writer(doc.Image(), shown.Width, shown.Height,
+                                           doc.ViewCopy, progress);
+                    out = session_.Apply(command, *before, doc.Image(), &progress);
+                    viewCopyMade = writer.Made();
+                } else {
+                    // The fitted view's copy is made beside the operation,
+                    // from the rows it has finished, on another core.
+                    TViewCopyFollower follower(doc.Image(), shown.Width, shown.Height,
+                                               doc.ViewCopy, progress);
+                    out = session_.Apply(command, *before, doc.Image(), &progress);
+                    progress.Done(doc.Image().Height());
+                    viewCopyMade = follower.Finish();
+                }
             } else {
                 out = session_.Apply(command, doc.Image());
             }

@@ -58,4 +58,20 @@ bool TViewCopyFollower::Finish() {
     return made_;
 }
 
+TViewCopyWriter::TViewCopyWriter(const TDibGraphic& image, int width, int height,
+                                 TViewCopy& copy, TRowProgress& progress)
+    : progress_(progress) {
+    copy.Version = UINT64_MAX;
+    if (!ReducedView(image, width, height)) return;
+    const TPixelTarget target = Prepare(copy, width, height);
+    progress.runRows = [this, &image, target](int rows,
+                                              const std::function<void(int, int)>& write) {
+        if (rows != image.Height()) {
+            write(0, rows);
+            return;
+        }
+        made_ = BoxShrinkWriting(image, target, ViewShrinkThreads(), write);
+    };
+}
+
 } // namespace lumora

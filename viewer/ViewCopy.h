@@ -66,4 +66,27 @@ private:
     bool made_ = false;
 };
 
+// Makes copy while a writer whose rows are independent of each other fills
+// image: the writer hands its rows over (TRowProgress::runRows) and they are
+// written and reduced band by band on the view's threads, each band while
+// it is still in the cache. The copy shows no version until the caller
+// stamps it.
+class TViewCopyWriter {
+public:
+    // Takes the rows when ReducedView(image, width, height); otherwise the
+    // writer writes them itself.
+    TViewCopyWriter(const TDibGraphic& image, int width, int height, TViewCopy& copy,
+                    TRowProgress& progress);
+    ~TViewCopyWriter() { progress_.runRows = nullptr; }
+    TViewCopyWriter(const TViewCopyWriter&) = delete;
+    TViewCopyWriter& operator=(const TViewCopyWriter&) = delete;
+
+    // Whether the writer handed its rows over and the copy was made.
+    bool Made() const { return made_; }
+
+private:
+    TRowProgress& progress_;
+    bool made_ = false;
+};
+
 } // namespace lumora

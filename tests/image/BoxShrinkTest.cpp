@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -147,4 +148,44 @@ TEST(BoxShrink, FollowingAWriterGivesTheSamePixels) {
     abandoned.Abandon();
     waiting.join();
     EXPECT_FALSE(made);
+}
+
+// Rows handed over by their writer: each is written exactly once (also when
+// the reduction is refused), and the copy is the one a finished picture gives,
+// on one thread and on several.
+TEST(BoxShrink, WritingTheRowsItselfGivesTheSamePixels) {
+    const struct {
+        int w, h, tw, th;
+        bool made;
+    } cases[] = {
+        {97, 64, 20, 13, true},     // small: one thread
+        {2100, 1000, 333, 77, true}, // large: bands on every core
+        {97, 64, 98, 13, false},    // wider than the picture: refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.tw << "x" << c.th);
+        const auto noise = Noise(c.w, c.h, 5);
+        const TDibGraphic& picture = *noise;
+        std::vector<uint8_t> whole(size_t(c.tw) * c.th * 4, 0x5A);
+        EXPECT_EQ(BoxShrink(picture, {whole.data(), c.tw, c.th, ptrdiff_t(c.tw) * 4, 4}), c.made);
+
+        TDibGraphic written;
+        written.NewImage(c.w, c.h, ifRGB24);
+        std::memset(written.Bits(), 0, written.ImageSize());
+        std::vector<std::atomic<int>> writes(size_t(c.h));
+        std::vector<uint8_t> copy(whole.size(), 0x5A);
+        const bool made = BoxShrinkWriting(
+            written, {copy.data(), c.tw, c.th, ptrdiff_t(c.tw) * 4, 4}, 4, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    std::memcpy(written.ScanLine(y), picture.ScanLine(y), size_t(c.w) * 3);
+                    ++writes[size_t(y)];
+                }
+            });
+        EXPECT_EQ(made, c.made);
+        for (int y = 0; y < c.h; ++y) {
+            ASSERT_EQ(writes[size_t(y)].load(), 1) << "row " << y;
+            ASSERT_EQ(0, std::memcmp(written.ScanLine(y), picture.ScanLine(y), size_t(c.w) * 3));
+        }
+        EXPECT_EQ(copy, whole);
+    }
 }
