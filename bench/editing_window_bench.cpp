@@ -12,6 +12,7 @@
 //     has read (RunEditingLine), without reading and writing files.
 //
 // The ratio Window / Line is the cost of the window around the operation.
+// The CPU column of Window/<op> counts every thread of the process.
 #include "editing/FilterDialog.h"
 #include "image/BoxShrink.h"
 #include "image/ImageOps.h"
@@ -229,14 +230,14 @@ void BM_Line_UnsharpMask(benchmark::State& s) {
 BENCHMARK(BM_UndoCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Repaint_AreaAverage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Window_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Window_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Line_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Into_Gamma)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Window_MeanRemoval)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Window_MeanRemoval)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Line_MeanRemoval)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Window_Despeckle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Window_Despeckle)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Line_Despeckle)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Window_UnsharpMask)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Window_UnsharpMask)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Line_UnsharpMask)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
