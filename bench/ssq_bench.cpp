@@ -42,7 +42,9 @@ void* operator new(size_t size) {
     Count(p);
     return p;
 }
-void operator delete(void* p) noexcept {
+// Not inlined: the compiler would then pair the free with the malloc above
+// and warn of a mismatch that is not there.
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     if (p) liveBytes -= int64_t(malloc_usable_size(p));
     std::free(p);
 }

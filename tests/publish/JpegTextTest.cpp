@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,12 @@ Bytes ExifBlock(bool big) {
 }
 
 Bytes Segment(uint8_t marker, const Bytes& payload) {
-    Bytes s{0xFF, marker, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
-    s.insert(s.end(), payload.begin(), payload.end());
+    Bytes s(4 + payload.size());
+    s[0] = 0xFF;
+    s[1] = marker;
+    s[2] = uint8_t((payload.size() + 2) >> 8);
+    s[3] = uint8_t(payload.size() + 2);
+    std::copy(payload.begin(), payload.end(), s.begin() + 4);
     return s;
 }
 
@@ -86,8 +91,7 @@ Bytes App1(const Bytes& tiff) {
 }
 
 Bytes Jpeg(std::initializer_list<Bytes> segments) {
-    Bytes j{0xFF, 0xD8};
-    j.insert(j.end(), {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+    Bytes j{0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
     for (const Bytes& s : segments)
         j.insert(j.end(), s.begin(), s.end());
     j.insert(j.end(), {0xFF, 0xD9});

@@ -19,7 +19,7 @@ inline int FixturePageWidth(int page) { return 40 + 10 * page; }
 inline int FixturePageHeight(int page) { return 30 + 5 * page; }
 
 inline void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) b.at(at + size_t(i)) = uint8_t(v >> (8 * i));
 }
 
 // A DCX of the given PCX page files; the table has room for tableSlots

@@ -67,11 +67,7 @@ TEST_F(CompressWizardTest, StoredChoicesOpenTheWizardAndItsLastTestIsSaved) {
 }
 
 TEST_F(CompressWizardTest, ClosingWithoutTestKeepsTheTagAndReturnsTheStrength) {
-    TScriptedDialogStep close;
-    close.Positions[0] = 7;
-    close.Test = false;
-    close.Apply = false;
-    dialog.Queue(close);
+    dialog.Queue({.Positions = {7, std::nullopt, std::nullopt}, .Test = false, .Apply = false});
     int tag = 33;
     EXPECT_EQ(RunCompressWizard(In(), tag), 7);
     EXPECT_EQ(tag, 33);

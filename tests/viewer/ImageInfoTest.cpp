@@ -3,6 +3,8 @@
 #include "ViewerFixture.h"
 #include "image/TiffGraphic.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace lumora {
@@ -161,12 +163,12 @@ TEST(ImageInfoTest, TiffOfSeveralPagesGoesToTheLibrary) {
 TEST(ImageInfoTest, LayeredDocumentGivesPropertiesOnly) {
     ViewerFixture f;
     // 3 × 2 RGB, 8 bits per channel, raw.
-    std::vector<uint8_t> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                                3,   0,   0,   0,   2, 0, 0, 0, 3, 0, 8, 0, 3};
-    for (int i = 0; i < 3; ++i)
-        psd.insert(psd.end(), {0, 0, 0, 0});
-    psd.insert(psd.end(), {0, 0});
-    psd.insert(psd.end(), 18, 0x80);
+    const uint8_t header[] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                              3,   0,   0,   0,   2, 0, 0, 0, 3, 0, 8, 0, 3};
+    // Then three empty sections (4-byte lengths), no compression, the pixels.
+    std::vector<uint8_t> psd(sizeof header + 3 * 4 + 2 + 18, 0x80);
+    std::copy(std::begin(header), std::end(header), psd.begin());
+    std::fill_n(psd.begin() + sizeof header, 3 * 4 + 2, 0);
     test::WriteFileBytes(f.dir.File("layers.psd"), psd);
     ASSERT_EQ(ReadImageInfo(f.dir.File("layers.psd"), f.doc, f.library), iiImage);
     EXPECT_EQ(f.doc.ImageWidth, 3);
