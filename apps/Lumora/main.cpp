@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
 
     // The explorer hands files to the viewer: one opens there, several
     // become its bookmark list. It is made when it is first shown: at
-    // start-up once the viewer shows what it was started with (when there
-    // is no file, or a JPEG whose folder it shows), else by the viewer's
+    // start-up without a file, once the viewer shows, else by the viewer's
     // "E&xplorer" command or a folder typed into its path box.
     std::unique_ptr<TFileForm> explorer;
     auto makeExplorer = [&](const std::string& folder) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "common/Crc32.h"
+#include "image/CodecRegistry.h"
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +13,13 @@
 #include <vector>
 
 namespace lumora::test {
+
+// The bytes image is saved as into path (a BMP: header, palette, every row
+// byte), so that two pictures can be compared whole.
+inline std::vector<uint8_t> SavedBytes(TDibGraphic& image, const std::string& path) {
+    SaveImageFile(image, path);
+    return ReadFileBytes(path);
+}
 
 class Bytes {
 public:

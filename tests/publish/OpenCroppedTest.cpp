@@ -102,11 +102,8 @@ class OpenCroppedTest : public testing::Test {
 protected:
     test::TempDir dir;
 
-    // The bytes image is saved as (BMP: header, palette, every row byte).
     std::vector<uint8_t> Saved(TDibGraphic& image, const std::string& name) {
-        const std::string path = dir.File(name + ".bmp");
-        SaveImageFile(image, path);
-        return test::ReadFileBytes(path);
+        return test::SavedBytes(image, dir.File(name + ".bmp"));
     }
 };
 

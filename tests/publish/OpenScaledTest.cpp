@@ -26,9 +26,7 @@ protected:
     test::TempDir dir;
 
     std::vector<uint8_t> Saved(TDibGraphic& image, const std::string& name) {
-        const std::string path = dir.File(name + ".bmp");
-        SaveImageFile(image, path);
-        return test::ReadFileBytes(path);
+        return test::SavedBytes(image, dir.File(name + ".bmp"));
     }
 };
 

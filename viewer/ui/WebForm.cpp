@@ -624,11 +624,6 @@ void TWebForm::FinishStartup() {
     if (startExplorer_ && showExplorer) {
         showExplorer(*startExplorer_);
         if (startTile_ && tileWindows) tileWindows();
-        // A picture named on the command line keeps the viewer in front.
-        if (viewer_->Start().FileGiven() && isVisible()) {
-            raise();
-            activateWindow();
-        }
     }
     if (onStartupShown) onStartupShown();
 }
